@@ -1,0 +1,100 @@
+// The console, mouse and keyboard-flag services every screen uses. Screens reach the PC only through these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/dos.h"
+#include "console/errors.h"
+#include "console/pc.h"
+
+namespace zed {
+
+// BIOS keyboard flag bits.
+namespace keyflag {
+constexpr uint8_t kRightShift = 1, kLeftShift = 2, kCtrl = 4, kAlt = 8;
+constexpr uint8_t kScrollLock = 16, kNumLock = 32, kCapsLock = 64, kInsert = 128;
+}  // namespace keyflag
+
+// Key texts as readKeyNoWait gives them.
+namespace key {
+inline std::string extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+inline const std::string kUp = extended(72), kDown = extended(80), kLeft = extended(75), kRight = extended(77);
+inline const std::string kPgUp = extended(73), kPgDn = extended(81), kHome = extended(71), kEnd = extended(79);
+inline const std::string kInsert = extended(82), kDelete = extended(83);
+inline const std::string kAltE = extended(18), kAltQ = extended(16), kAltP = extended(25), kAltC = extended(46);
+inline const std::string kAltV = extended(47);
+inline const std::string kEnter = "\r", kEsc = "\x1b", kBackspace = "\b", kSpace = " ";
+}  // namespace key
+
+class Console {
+ public:
+  explicit Console(Pc& pc);
+
+  Pc& pc() { return pc_; }
+  Dos& dos() { return pc_.dos(); }
+
+  // Text screen. Colours: foreground 0-31 (16-31 blink), background 0-15; others raise error 5.
+  void setColors(int foreground, int background);
+  // Row 1-25, column 1-80; 0 keeps the current value. Others raise error 5.
+  void setCursor(int row, int column);
+  void writeText(std::string_view text, bool lineBreak = false);
+  void writeLine(std::string_view text) { writeText(text, true); }
+  void clearScreen();
+  void resetVideo();  // mode 6, then the 80x25 text mode, cleared
+
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  uint8_t attribute() const;
+  static uint8_t attributeOf(int foreground, int background);
+
+  // The colour text buffer, by offset in segment B800h.
+  uint8_t peekVideo(int offset) const;
+  void pokeVideo(int offset, uint8_t value);
+  // Writes an attribute byte straight into a cell.
+  void pokeAttribute(int row, int column, uint8_t attribute);
+
+  // Keyboard.
+  std::string readKeyNoWait();
+  uint8_t keyFlags();
+  void setKeyFlags(uint8_t value);
+  // If Ctrl is held: clears the bit, discards one more key and returns true.
+  bool discardCtrlKey();
+  [[noreturn]] void waitKeyThenQuit();
+  // Puts the remembered Num Lock state (0 unknown, 1 off, 2 on) back into the flag byte.
+  void restoreNumLock(int numLockMemory);
+
+  // Mouse driver; every call is skipped when no driver is installed.
+  void resetMouse();
+  void hideMousePointer();
+  void showMousePointer();
+  MouseRegisters readMouse();
+
+  // Clock: "hh:mm:ss", "mm-dd-yyyy", seconds since midnight with fractions.
+  std::string timeText();
+  std::string dateText();
+  float secondsSinceMidnight();
+
+  // Runs a command line through the built-in command interpreter; output at the cursor.
+  void runCommand(const std::string& commandLine);
+  // Reports whether row 1, column 1 holds "D".
+  bool probeScreenMark() const;
+
+  // Ends the program with an exit code (unwinds to the program's top).
+  [[noreturn]] void endProgram(int exitCode);
+
+ private:
+  void putChar(uint8_t c);
+  void lineBreak();
+  void scrollUp();
+
+  Pc& pc_;
+  int row_ = 1, column_ = 1;
+  bool pendingWrap_ = false;  // the last cell of row 25 was written
+  int fg_ = 7, bg_ = 0;
+};
+
+}  // namespace zed

@@ -1,0 +1,110 @@
+// DOS as the program sees it on this machine: the environment, the command tail, drives and current
+// directories over host directories (the host DOS view), and byte-offset file access.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zed {
+
+// DOS paths on the host. Drive letters map to host directories; names are matched exactly first,
+// then without regard to case; a name that matches nothing keeps its spelling.
+class HostDosView {
+ public:
+  // `drives` maps upper-case letters to host directories; C: is "/" unless given.
+  // `hostCwd` is the host working directory the current drive and directory start from.
+  HostDosView(std::map<char, std::string> drives, const std::string& hostCwd);
+
+  // Drives named by ZED_DRIVE_C, ZED_DRIVE_D, ... in the host environment.
+  static std::map<char, std::string> drivesFromHostEnvironment();
+
+  // The host path a DOS path names (the file need not exist).
+  std::string hostPath(const std::string& dosPath) const;
+  // The host path of an existing regular file, with the .EXE/.COM rule; nullopt when there is none.
+  std::optional<std::string> existingFile(const std::string& dosPath) const;
+  bool directoryExists(const std::string& dosPath) const;
+
+  char currentDrive() const { return currentDrive_; }
+  // "C:\home\user", as the cd command prints it.
+  std::string currentDirectoryText() const;
+  std::string currentDirectoryText(char drive) const;
+  // The host directory of the current drive's current directory.
+  std::string currentHostDirectory() const;
+  // False when the drive is not mapped or the directory does not exist.
+  bool changeDrive(char drive);
+  bool changeDirectory(const std::string& dosPath);
+
+  // DOS name of a host directory: the drive whose directory is its longest leading part.
+  std::string dosNameOf(const std::string& hostDir) const;
+  // A host PATH in Unix form ("/usr/bin:/opt/m") in DOS form ("C:\usr\bin;C:\opt\m"); other values as they are.
+  std::string dosPathList(const std::string& hostPathList) const;
+
+  const std::map<char, std::string>& drives() const { return drives_; }
+
+ private:
+  struct Split {
+    char drive;
+    std::vector<std::string> names;  // from the drive's root
+  };
+  std::optional<Split> split(const std::string& dosPath) const;
+  std::string resolveNames(const std::string& root, const std::vector<std::string>& names,
+                           bool lastMayBeProgram) const;
+
+  std::map<char, std::string> drives_;
+  std::map<char, std::vector<std::string>> currentDirs_;  // per drive, names below the root
+  char currentDrive_ = 'C';
+};
+
+// One failure point of the file layer, for tests: called before each host operation; may throw RuntimeError.
+using FileFaultHook = std::function<void(const std::string& operation, const std::string& hostPath)>;
+
+// A file's complete new contents, for replaceFiles.
+struct FileImage {
+  std::string dosPath;
+  std::string bytes;
+};
+
+class Dos {
+ public:
+  Dos(HostDosView view, std::map<std::string, std::string> environment, std::string commandTail);
+
+  // The environment as the program sees it: PATH in DOS form.
+  std::optional<std::string> getEnv(const std::string& name) const;
+  const std::string& commandTail() const { return commandTail_; }
+  HostDosView& view() { return view_; }
+  const HostDosView& view() const { return view_; }
+
+  // Byte-offset files under the lowest free file number (1-15). Failures raise RuntimeError.
+  int openForReading(const std::string& dosPath);
+  int openForReadWrite(const std::string& dosPath);  // creates a missing file, never truncates
+  std::string readAt(int handle, long offset, int count);  // past the end: NUL bytes
+  void writeAt(int handle, long offset, const std::string& bytes);
+  void close(int handle);
+  void closeAll();
+
+  bool fileExists(const std::string& dosPath) const { return view_.existingFile(dosPath).has_value(); }
+  // The whole file, or nullopt when it does not exist. Errors other than absence raise RuntimeError.
+  std::optional<std::string> readWholeFile(const std::string& dosPath);
+  // Replaces several files at once: each is written in full to a new file beside it and flushed, then all
+  // are renamed over the old ones (over a symbolic link's target). A failure leaves every old file as it was
+  // and raises RuntimeError. Where the directory refuses a new file but the old file may be written, the
+  // file is written in place instead.
+  void replaceFiles(const std::vector<FileImage>& images);
+
+  FileFaultHook faultHook;
+  // Files written through this Dos, for tests that check nothing else was written.
+  const std::vector<std::string>& writtenHostPaths() const { return written_; }
+
+ private:
+  void fault(const std::string& operation, const std::string& hostPath);
+  HostDosView view_;
+  std::map<std::string, std::string> environment_;
+  std::string commandTail_;
+  std::map<int, int> files_;  // file number -> host descriptor
+  std::vector<std::string> written_;
+};
+
+}  // namespace zed

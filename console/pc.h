@@ -1,0 +1,61 @@
+// The PC as the menu program sees it: the colour text buffer, the keyboard and its flag byte,
+// the mouse driver, the clock and DOS. VirtualPc (headless) and the terminal front end implement it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zed {
+
+class Dos;
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+constexpr int kVideoBytes = kScreenRows * kScreenColumns * 2;
+
+// Date and time as the clock gives them.
+struct ClockReading {
+  int year = 2000, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// Registers of a mouse driver call (interrupt 33h): AX in, BX/CX/DX out.
+struct MouseRegisters {
+  int buttons = 0;  // BX
+  int x = 0;        // CX, pixels
+  int y = 0;        // DX, pixels
+};
+
+// Mouse driver functions the program calls.
+enum class MouseFunction { Reset = 0, Show = 1, Hide = 2, Read = 3 };
+
+class Pc {
+ public:
+  Pc();
+  virtual ~Pc() = default;
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  // The colour text buffer at B800:0000: character byte, then attribute byte, per cell.
+  std::array<uint8_t, kVideoBytes> video;
+
+  // BIOS video mode set; every mode set clears the buffer to light grey blanks.
+  virtual void setVideoMode(int mode);
+  // One key from the keyboard queue without waiting: "" when none, one character, or NUL + scan code.
+  virtual std::string readKey() = 0;
+  // The BIOS keyboard flag byte at 0040:0017.
+  virtual uint8_t keyFlags() = 0;
+  virtual void setKeyFlags(uint8_t value) = 0;
+  // False when interrupt 33h's vector is zero: no driver installed.
+  virtual bool mouseInstalled() = 0;
+  virtual void mouseCall(MouseFunction function, MouseRegisters& regs) = 0;
+  virtual ClockReading clock() = 0;
+  virtual Dos& dos() = 0;
+
+  uint8_t charAt(int row, int column) const { return video[offsetOf(row, column)]; }
+  uint8_t attrAt(int row, int column) const { return video[offsetOf(row, column) + 1]; }
+  static int offsetOf(int row, int column) { return 160 * (row - 1) + 2 * (column - 1); }
+};
+
+}  // namespace zed
