@@ -1,0 +1,46 @@
+#include "menudata/load.h"
+
+#include <string>
+
+#include "frame/frame.h"
+
+namespace zed {
+
+namespace {
+
+// With /Z the file is opened by its bare name in the current directory.
+std::string menuFileName(const Program& p) {
+  if (p.searchMode == -1) return p.menuName + kMenuFileExtension;
+  return p.menuDirTrimmed + "\\" + p.menuName + kMenuFileExtension;
+}
+
+}  // namespace
+
+void loadMenu(Program& p) {
+  Console& con = p.con;
+  Dos& dos = con.dos();
+  const int file = dos.openForReading(menuFileName(p));
+  MenuFileReader reader([&dos, file](long offset, int count) { return dos.readAt(file, offset, count); });
+
+  if (!reader.signatureMatches()) {
+    dos.close(file);
+    openFailureScreen(p);
+  }
+  reader.readColours(p.menu);
+  if (isHighlightSet(p.menu.highlightSet)) {
+    HighlightColors h = highlightColors(p.menu.highlightSet);
+    p.highlightFg = h.foreground;
+    p.highlightBg = h.background;
+  }
+  con.setColors(p.menu.normalColor, 0);
+
+  for (int row = 1; row <= kItemRows; ++row) {
+    reader.readRow(row, p.menu, [&con](int r, int column, const std::string& title) {
+      con.setCursor(2 * r, column == 1 ? 2 : 41);
+      con.writeText(title, true);
+    });
+  }
+  dos.close(file);
+}
+
+}  // namespace zed

@@ -1,0 +1,113 @@
+#include "menudata/locate.h"
+
+#include <optional>
+#include <string>
+
+namespace zed {
+
+namespace {
+
+std::string withoutTrailingBackslash(const std::string& dir) {
+  if (!dir.empty() && dir.back() == '\\') return dir.substr(0, dir.size() - 1);
+  return dir;
+}
+
+// The cd read-back covers the first 41 cells of the row.
+constexpr int kDirectoryCells = 41;
+
+[[noreturn]] void pathFailureScreen(Program& p) {
+  Console& con = p.con;
+  con.setColors(7, 0);
+  con.clearScreen();
+  con.writeLine("Unable to find menu file in path.");
+  con.writeLine("Please read the file READ-ZED.TXT for information on how to include the");
+  con.writeLine("the menu's drive and directory in the systems path.");
+  con.writeLine("");
+  con.writeLine("The READ-ZED text file also contains instructions on how to use the menu");
+  con.writeLine("without including the menu's drive directory in the systems path.");
+  con.writeLine("");
+  con.writeLine("Press any key to exit.");
+  con.waitKeyThenQuit();
+}
+
+[[noreturn]] void commandLineFailureScreen(Program& p) {
+  Console& con = p.con;
+  con.setColors(7, 0);
+  con.clearScreen();
+  con.writeLine("Unable to find menu file as specified on command line.");
+  con.writeLine(">->" + p.menuDir + "\\" + p.menuName + "<-<");
+  con.writeLine(p.menuName);
+  con.writeLine(">" + p.cmdDrive + "<");
+  con.writeLine(">" + p.cmdDir + "<");
+  con.writeLine("Press any key to exit.");
+  con.waitKeyThenQuit();
+}
+
+// Each ';' ends a directory to probe; the text after the last one is probed on a cleared screen.
+bool searchPath(Program& p) {
+  const std::string path = p.con.dos().getEnv("PATH").value_or("");
+  std::string dir;
+  for (char c : path) {
+    if (c != ';') {
+      dir += c;
+      continue;
+    }
+    if (probeMenuDirectory(p, dir)) {
+      p.menuDir = dir;
+      return true;
+    }
+    dir.clear();
+  }
+  p.con.clearScreen();
+  if (probeMenuDirectory(p, dir)) {
+    p.menuDir = dir;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool probeMenuDirectory(Program& p, const std::string& dir) {
+  p.menuDirTrimmed = withoutTrailingBackslash(dir);
+  p.con.runCommand("IF EXIST " + p.menuDirTrimmed + "\\" + p.menuName + kMenuFileExtension + " ECHO D");
+  return p.con.probeScreenMark();
+}
+
+std::optional<std::string> readCurrentDirectoryFromScreen(Program& p, int row) {
+  Console& con = p.con;
+  con.setCursor(row, 1);
+  con.writeText(std::string(kScreenColumns, ' '));
+  con.setCursor(row, 1);
+  con.runCommand("cd");
+  std::string dir;
+  for (int column = 1; column <= kDirectoryCells; ++column) {
+    uint8_t c = con.peekVideo(Pc::offsetOf(row, column));
+    if (c == ' ') return dir;
+    dir += static_cast<char>(c);
+  }
+  return std::nullopt;
+}
+
+void locateMenuFile(Program& p) {
+  Console& con = p.con;
+  con.setColors(0, 0);  // what the probes print stays invisible
+  con.setCursor(1, 1);
+
+  if (p.searchMode == 1) {
+    if (!searchPath(p)) pathFailureScreen(p);
+    return;
+  }
+  if (p.searchMode == 0) {
+    con.setColors(4, 0);
+    con.clearScreen();
+    if (!probeMenuDirectory(p, p.menuDir)) commandLineFailureScreen(p);
+    return;
+  }
+  con.clearScreen();
+  if (std::optional<std::string> dir = readCurrentDirectoryFromScreen(p, 22)) p.menuDir = *dir;
+  con.clearScreen();
+  if (!probeMenuDirectory(p, p.menuDir)) commandLineFailureScreen(p);
+}
+
+}  // namespace zed
