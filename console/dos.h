@@ -70,6 +70,12 @@ struct FileImage {
 class Dos {
  public:
   Dos(HostDosView view, std::map<std::string, std::string> environment, std::string commandTail);
+  // Open files belong to one Dos: it moves but does not copy, and closes them when it goes.
+  Dos(Dos&&) noexcept;
+  Dos& operator=(Dos&&) noexcept;
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+  ~Dos();
 
   // The environment as the program sees it: PATH in DOS form.
   std::optional<std::string> getEnv(const std::string& name) const;
@@ -94,6 +100,8 @@ class Dos {
   // file is written in place instead.
   void replaceFiles(const std::vector<FileImage>& images);
 
+  // Called with "open", "create", "read", "write", "flush", "rename" or "close" and the host path of
+  // the file concerned (for replaceFiles, the file being replaced) before that host operation.
   FileFaultHook faultHook;
   // Files written through this Dos, for tests that check nothing else was written.
   const std::vector<std::string>& writtenHostPaths() const { return written_; }
@@ -104,6 +112,7 @@ class Dos {
   std::map<std::string, std::string> environment_;
   std::string commandTail_;
   std::map<int, int> files_;  // file number -> host descriptor
+  std::map<int, std::string> paths_;  // file number -> host path
   std::vector<std::string> written_;
 };
 

@@ -1,0 +1,294 @@
+#include "console/key_script.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/cp437.h"
+
+namespace zed {
+
+namespace {
+
+std::string extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+struct NamedKey {
+  const char* name;
+  std::string key;
+  uint8_t toggle;
+};
+
+const std::vector<NamedKey>& namedKeys() {
+  static const std::vector<NamedKey> keys = {
+      {"Up", extended(72), 0},       {"Down", extended(80), 0},  {"Left", extended(75), 0},
+      {"Right", extended(77), 0},    {"PgUp", extended(73), 0},  {"PgDn", extended(81), 0},
+      {"Home", extended(71), 0},     {"End", extended(79), 0},   {"Ins", extended(82), 128},
+      {"Del", extended(83), 0},      {"Enter", "\r", 0},         {"Esc", "\x1b", 0},
+      {"Space", " ", 0},             {"Backspace", "\b", 0},     {"Tab", "\t", 0},
+      {"F1", extended(59), 0},       {"F2", extended(60), 0},    {"F3", extended(61), 0},
+      {"F4", extended(62), 0},       {"F5", extended(63), 0},    {"F6", extended(64), 0},
+      {"F7", extended(65), 0},       {"F8", extended(66), 0},    {"F9", extended(67), 0},
+      {"F10", extended(68), 0},
+  };
+  return keys;
+}
+
+// Scan codes of the letter keys A-Z (the PC's scan code set 1).
+constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && sameIgnoringCase(s.substr(0, prefix.size()), prefix);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && isBlank(s[i])) ++i;
+    size_t start = i;
+    while (i < s.size() && !isBlank(s[i])) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+bool isLetter(std::string_view s) { return s.size() == 1 && upper(s[0]) >= 'A' && upper(s[0]) <= 'Z'; }
+
+// A whole number in [low, high], decimal digits only.
+std::optional<long> number(std::string_view s, long low, long high) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  long n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < low || n > high) return std::nullopt;
+  return n;
+}
+
+// A key name, Alt-letter, or Ctrl- before either.
+std::optional<ScriptEvent> keyEvent(std::string_view name, std::string& message) {
+  ScriptEvent e;
+  if (startsWithIgnoringCase(name, "Ctrl-")) {
+    std::string_view rest = name.substr(5);
+    if (isLetter(rest)) {
+      e.key = std::string(1, static_cast<char>(upper(rest[0]) - 'A' + 1));
+    } else {
+      auto inner = keyEvent(rest, message);
+      if (!inner || inner->ctrl) {
+        if (inner) message = "Ctrl- given twice: \"" + std::string(name) + "\"";
+        return std::nullopt;
+      }
+      e = *inner;
+    }
+    e.ctrl = true;
+    return e;
+  }
+  if (startsWithIgnoringCase(name, "Alt-")) {
+    std::string_view rest = name.substr(4);
+    if (!isLetter(rest)) {
+      message = "Alt- takes a letter: \"" + std::string(name) + "\"";
+      return std::nullopt;
+    }
+    e.key = extended(kLetterScan[upper(rest[0]) - 'A']);
+    return e;
+  }
+  for (const NamedKey& k : namedKeys()) {
+    if (sameIgnoringCase(name, k.name)) {
+      e.key = k.key;
+      e.toggleFlags = k.toggle;
+      return e;
+    }
+  }
+  message = "unknown key \"" + std::string(name) + "\"";
+  return std::nullopt;
+}
+
+// One line's events; false with `message` on an error.
+bool parseLine(std::string_view line, std::vector<ScriptEvent>& out, bool& start, std::string& message) {
+  line = trim(line);
+  if (line.empty() || line.front() == '#') return true;
+
+  if (line.front() == '"') {
+    // The text ends at the first quote after which only blanks or a comment follow.
+    size_t close = std::string_view::npos;
+    for (size_t i = 1; i < line.size(); ++i) {
+      if (line[i] != '"') continue;
+      std::string_view after = trim(line.substr(i + 1));
+      if (after.empty() || after.front() == '#') {
+        close = i;
+        break;
+      }
+    }
+    if (close == std::string_view::npos) {
+      message = "text without its closing quote";
+      return false;
+    }
+    std::string_view text = line.substr(1, close - 1);
+    size_t pos = 0;
+    while (pos < text.size()) {
+      auto ch = nextUtf8(text, pos);
+      if (!ch) {
+        message = "text is not valid UTF-8";
+        return false;
+      }
+      auto code = unicodeToCp437(*ch);
+      if (!code) {
+        std::string shown;
+        appendUtf8(shown, *ch);
+        message = "\"" + shown + "\" has no code page 437 code";
+        return false;
+      }
+      ScriptEvent e;
+      e.key = std::string(1, static_cast<char>(*code));
+      out.push_back(e);
+    }
+    return true;
+  }
+
+  size_t hash = line.find('#');
+  if (hash != std::string_view::npos) line = trim(line.substr(0, hash));
+  auto w = words(line);
+  const std::string_view head = w[0];
+
+  if (sameIgnoringCase(head, "Start")) {
+    if (w.size() != 1) {
+      message = "Start takes nothing after it";
+      return false;
+    }
+    if (start) {
+      message = "a second Start";
+      return false;
+    }
+    start = true;
+    return true;
+  }
+  if (sameIgnoringCase(head, "Char")) {
+    std::optional<long> n;
+    if (w.size() == 2) n = number(w[1], 0, 255);
+    if (!n) {
+      message = "Char takes a code 0-255";
+      return false;
+    }
+    ScriptEvent e;
+    e.key = std::string(1, static_cast<char>(*n));
+    out.push_back(e);
+    return true;
+  }
+  if (sameIgnoringCase(head, "NumLock") || sameIgnoringCase(head, "CapsLock") ||
+      sameIgnoringCase(head, "ScrollLock")) {
+    if (w.size() != 1) {
+      message = std::string(head) + " takes nothing after it";
+      return false;
+    }
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::Lock;
+    e.toggleFlags = sameIgnoringCase(head, "NumLock") ? 32 : sameIgnoringCase(head, "CapsLock") ? 64 : 16;
+    out.push_back(e);
+    return true;
+  }
+  if (sameIgnoringCase(head, "Mouse")) {
+    std::optional<long> column, row;
+    if (w.size() == 4) {
+      column = number(w[1], 1, 80);
+      row = number(w[2], 1, 25);
+    }
+    bool up = w.size() == 4 && sameIgnoringCase(w[3], "up");
+    bool down = w.size() == 4 && sameIgnoringCase(w[3], "down");
+    if (!column || !row || !(up || down)) {
+      message = "Mouse takes COLUMN (1-80) ROW (1-25) up|down";
+      return false;
+    }
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::Mouse;
+    e.column = static_cast<int>(*column);
+    e.row = static_cast<int>(*row);
+    e.buttonDown = down;
+    out.push_back(e);
+    return true;
+  }
+  if (sameIgnoringCase(head, "Wait")) {
+    bool ok = w.size() == 2;
+    double seconds = 0;
+    if (ok) {
+      // Digits with at most one decimal point.
+      std::string s(w[1]);
+      int points = 0, digits = 0;
+      for (char c : s) {
+        if (c == '.') ++points;
+        else if (c >= '0' && c <= '9') ++digits;
+        else ok = false;
+      }
+      ok = ok && points <= 1 && digits > 0 && s.size() <= 15;
+      if (ok) seconds = std::strtod(s.c_str(), nullptr);
+    }
+    if (!ok) {
+      message = "Wait takes a number of seconds";
+      return false;
+    }
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::Wait;
+    e.reads = std::lround(seconds / 0.01);
+    out.push_back(e);
+    return true;
+  }
+  if (w.size() != 1) {
+    message = "one event per line: \"" + std::string(line) + "\"";
+    return false;
+  }
+  auto e = keyEvent(head, message);
+  if (!e) return false;
+  out.push_back(*e);
+  return true;
+}
+
+}  // namespace
+
+std::optional<KeyScript> parseKeyScript(const std::string& text, KeyScriptError* error) {
+  KeyScript script;
+  std::vector<ScriptEvent> lines;
+  bool start = false;
+  size_t typeAheadEnd = 0;
+  int lineNumber = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    ++lineNumber;
+    std::string message;
+    bool hadStart = start;
+    if (!parseLine(std::string_view(text).substr(pos, end - pos), lines, start, message)) {
+      if (error) *error = KeyScriptError{lineNumber, message};
+      return std::nullopt;
+    }
+    if (start && !hadStart) typeAheadEnd = lines.size();
+    pos = end + 1;
+  }
+  if (start) {
+    script.typeAhead.assign(lines.begin(), lines.begin() + static_cast<long>(typeAheadEnd));
+    script.events.assign(lines.begin() + static_cast<long>(typeAheadEnd), lines.end());
+  } else {
+    script.events = std::move(lines);
+  }
+  return script;
+}
+
+}  // namespace zed
