@@ -1,0 +1,49 @@
+// Console helpers the editor's screens share.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace zed::editor_io {
+
+// Writes `text` from row, column in the current colours, wrapping at column 80 like writeText, but stops
+// at the last cell of row 25 so that a long text from a menu file never scrolls the screen.
+inline void writeAt(Console& con, int row, int column, std::string_view text) {
+  con.setCursor(row, column);
+  size_t room = static_cast<size_t>((kScreenRows - row) * kScreenColumns + (kScreenColumns + 1 - column));
+  con.writeText(text.substr(0, std::min(room, text.size())));
+}
+
+// The same, then the cursor goes to column 1 of the row after `row` (it stays put on the last row).
+inline void writeLineAt(Console& con, int row, int column, std::string_view text) {
+  writeAt(con, row, column, text);
+  if (row < kScreenRows) con.setCursor(row + 1, 1);
+}
+
+inline bool isExtended(const std::string& key) { return key.size() >= 2 && key[0] == '\0'; }
+
+// The lock-key rule of the editor's polling loops: when Ctrl is held, or (with `numLockToo`) Num Lock is
+// on, the bit is cleared from the one copy of the flag byte read here, one more key is read and dropped,
+// and true tells the loop to drop this pass's key as well.
+inline bool discardOnLockBits(Console& con, bool numLockToo) {
+  uint8_t flags = con.keyFlags();
+  uint8_t bit = 0;
+  if (flags & keyflag::kCtrl) {
+    bit = keyflag::kCtrl;
+  } else if (numLockToo && (flags & keyflag::kNumLock)) {
+    bit = keyflag::kNumLock;
+  } else {
+    return false;
+  }
+  con.setKeyFlags(static_cast<uint8_t>(flags & ~bit));
+  con.readKeyNoWait();
+  return true;
+}
+
+// True during even seconds of the clock: the blinking cursors show reversed then.
+inline bool evenSecond(Console& con) { return con.pc().clock().second % 2 == 0; }
+
+}  // namespace zed::editor_io
