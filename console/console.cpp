@@ -119,6 +119,8 @@ void Console::pokeVideo(int offset, uint8_t value) {
 }
 
 void Console::pokeAttribute(int row, int column, uint8_t attr) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns)
+    throw RuntimeError{err::kIllegalFunctionCall};
   pokeVideo(Pc::offsetOf(row, column) + 1, attr);
 }
 

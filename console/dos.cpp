@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -28,8 +29,9 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The DOS error number for a failed host operation on `path`.
-int errorNumber(int error, const std::string& path) {
+}  // namespace
+
+int dosErrorNumber(int error, const std::string& path) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -59,7 +61,9 @@ int errorNumber(int error, const std::string& path) {
   }
 }
 
-[[noreturn]] void raise(int error, const std::string& path) { throw RuntimeError{errorNumber(error, path)}; }
+namespace {
+
+[[noreturn]] void raise(int error, const std::string& path) { throw RuntimeError{dosErrorNumber(error, path)}; }
 
 // Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
 int writeAll(int fd, long offset, const std::string& bytes) {
@@ -125,6 +129,7 @@ Dos::Dos(Dos&& o) noexcept
       commandTail_(std::move(o.commandTail_)),
       files_(std::exchange(o.files_, {})),
       paths_(std::exchange(o.paths_, {})),
+      readOnly_(std::exchange(o.readOnly_, {})),
       written_(std::move(o.written_)) {}
 
 Dos& Dos::operator=(Dos&& o) noexcept {
@@ -136,6 +141,7 @@ Dos& Dos::operator=(Dos&& o) noexcept {
     commandTail_ = std::move(o.commandTail_);
     files_ = std::exchange(o.files_, {});
     paths_ = std::exchange(o.paths_, {});
+    readOnly_ = std::exchange(o.readOnly_, {});
     written_ = std::move(o.written_);
   }
   return *this;
@@ -198,6 +204,7 @@ int Dos::openForReading(const std::string& dosPath) {
   }
   files_[number] = fd;
   paths_[number] = host;
+  readOnly_[number] = true;
   return number;
 }
 
@@ -217,9 +224,10 @@ int Dos::openForReadWrite(const std::string& dosPath) {
     ::close(fd);
     throw RuntimeError{err::kPathFileAccessError};
   }
-  if (!existed) written_.push_back(host);
+  if (!existed) noteWritten(host);
   files_[number] = fd;
   paths_[number] = host;
+  readOnly_[number] = false;
   return number;
 }
 
@@ -246,9 +254,10 @@ void Dos::writeAt(int handle, long offset, const std::string& bytes) {
   auto it = files_.find(handle);
   if (it == files_.end()) throw RuntimeError{err::kBadFileNumber};
   if (offset < 0) throw RuntimeError{err::kIllegalFunctionCall};
+  if (readOnly_[handle]) throw RuntimeError{err::kPathFileAccessError};
   const std::string& host = paths_[handle];
   fault("write", host);
-  if (written_.empty() || written_.back() != host) written_.push_back(host);
+  noteWritten(host);
   if (int e = writeAll(it->second, offset, bytes)) raise(e, host);
 }
 
@@ -259,6 +268,7 @@ void Dos::close(int handle) {
   int fd = it->second;
   files_.erase(it);
   paths_.erase(handle);
+  readOnly_.erase(handle);
   try {
     fault("close", host);
   } catch (...) {
@@ -272,6 +282,11 @@ void Dos::closeAll() {
   for (auto& [number, fd] : files_) ::close(fd);
   files_.clear();
   paths_.clear();
+  readOnly_.clear();
+}
+
+void Dos::noteWritten(const std::string& hostPath) {
+  if (std::find(written_.begin(), written_.end(), hostPath) == written_.end()) written_.push_back(hostPath);
 }
 
 std::optional<std::string> Dos::readWholeFile(const std::string& dosPath) {
@@ -399,7 +414,7 @@ void Dos::replaceFiles(const std::vector<FileImage>& images) {
         raise(EIO, job.target);
       fault("write", job.target);
       job.rewritten = true;
-      written_.push_back(job.target);
+      noteWritten(job.target);
       if (int e = writeAll(openFd, 0, job.image->bytes)) raise(e, job.target);
       if (job.image->bytes.size() < job.oldBytes.size() &&
           ::ftruncate(openFd, static_cast<off_t>(job.image->bytes.size())) != 0)
@@ -422,7 +437,7 @@ void Dos::replaceFiles(const std::vector<FileImage>& images) {
       fault("rename", job.target);
       if (::rename(job.fresh.c_str(), job.target.c_str()) != 0) raise(errno, job.target);
       job.renamed = true;
-      written_.push_back(job.target);
+      noteWritten(job.target);
     }
   } catch (...) {
     undo();

@@ -67,6 +67,10 @@ struct FileImage {
   std::string bytes;
 };
 
+// The DOS run-time error number for a failed host operation on `hostPath` (errno `hostErrno`): a missing
+// file is 53 when its directory exists, else 76.
+int dosErrorNumber(int hostErrno, const std::string& hostPath);
+
 class Dos {
  public:
   Dos(HostDosView view, std::map<std::string, std::string> environment, std::string commandTail);
@@ -113,6 +117,8 @@ class Dos {
   std::string commandTail_;
   std::map<int, int> files_;  // file number -> host descriptor
   std::map<int, std::string> paths_;  // file number -> host path
+  std::map<int, bool> readOnly_;      // file number -> opened for reading only
+  void noteWritten(const std::string& hostPath);
   std::vector<std::string> written_;
 };
 

@@ -1,0 +1,332 @@
+#include "console/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "console/errors.h"
+#include "console/scratch_dir.h"
+
+namespace zed {
+namespace {
+
+namespace fs = std::filesystem;
+
+int errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// Runs `f` where file permissions hold: as an unprivileged user in a child process when the tests run
+// as root. Returns what `f` returns (0-255).
+int withoutPrivileges(const std::function<int()>& f) {
+  if (::geteuid() != 0) return f();
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(f());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DosTest : public ::testing::Test {
+ protected:
+  DosTest() : dos(HostDosView({{'M', s.str()}}, s.str()), {{"PATH", "/usr/bin:" + s.str() + "/bin"}, {"Rtms", "1"}}, "/S X") {}
+  std::string host(const std::string& relative) const { return s.str() + "/" + relative; }
+
+  ScratchDir s;
+  Dos dos;
+};
+
+TEST_F(DosTest, EnvironmentAndCommandTail) {
+  EXPECT_EQ(dos.getEnv("PATH"), "C:\\usr\\bin;M:\\bin");
+  EXPECT_EQ(dos.getEnv("RTMS"), "1");
+  EXPECT_EQ(dos.getEnv("Rtms"), "1");
+  EXPECT_FALSE(dos.getEnv("ZDCT").has_value());
+  EXPECT_EQ(dos.commandTail(), "/S X");
+}
+
+TEST_F(DosTest, OpenFailures) {
+  s.write("f.txt", "x");
+  s.mkdir("sub");
+  ASSERT_EQ(::mkfifo(host("pipe").c_str(), 0666), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool readWrite;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing file", "M:\\NONE.ZDL", false, err::kFileNotFound},
+      {"missing directory", "M:\\NODIR\\X.ZDL", false, err::kPathNotFound},
+      {"missing directory, read-write", "M:\\NODIR\\X.ZDL", true, err::kPathNotFound},
+      {"a file as a directory", "M:\\F.TXT\\X", false, err::kPathNotFound},
+      {"a directory", "M:\\SUB", false, err::kPathFileAccessError},
+      {"a directory, read-write", "M:\\SUB", true, err::kPathFileAccessError},
+      {"a named pipe never hangs", "M:\\PIPE", false, err::kPathFileAccessError},
+      {"a named pipe, read-write", "M:\\PIPE", true, err::kPathFileAccessError},
+      {"empty name", "", false, err::kBadFileName},
+      {"a NUL in the name", std::string("M:\\F.TXT\0", 9), true, err::kBadFileName},
+      {"no such drive", "Q:\\F.TXT", false, err::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    int e = errorOf([&] { c.readWrite ? dos.openForReadWrite(c.path) : dos.openForReading(c.path); });
+    EXPECT_EQ(e, c.error) << c.name;
+  }
+  EXPECT_TRUE(dos.writtenHostPaths().empty());
+  EXPECT_FALSE(s.exists("NODIR"));
+}
+
+TEST_F(DosTest, PermissionDenied) {
+  s.write("secret.zdl", "x");
+  s.write("ro/menu.zdl", "old");
+  fs::permissions(s.path(), fs::perms(0777));
+  fs::permissions(s.path() / "secret.zdl", fs::perms(0));
+  fs::permissions(s.path() / "ro", fs::perms(0555));
+  fs::permissions(s.path() / "ro/menu.zdl", fs::perms(0444));
+  EXPECT_EQ(withoutPrivileges([&] { return errorOf([&] { dos.openForReading("M:\\SECRET.ZDL"); }); }),
+            err::kPermissionDenied);
+  EXPECT_EQ(withoutPrivileges([&] { return errorOf([&] { dos.openForReadWrite("M:\\RO\\NEW.ZDL"); }); }),
+            err::kPermissionDenied);
+  EXPECT_EQ(withoutPrivileges([&] { return errorOf([&] { dos.openForReadWrite("M:\\RO\\MENU.ZDL"); }); }),
+            err::kPermissionDenied);
+  EXPECT_FALSE(s.exists("ro/NEW.ZDL"));
+}
+
+TEST_F(DosTest, HostErrorNumbers) {
+  s.mkdir("dir");
+  struct Case {
+    int hostErrno;
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {ENOSPC, host("x"), err::kDiskFull},          {EDQUOT, host("x"), err::kDiskFull},
+      {EACCES, host("x"), err::kPermissionDenied},  {EPERM, host("x"), err::kPermissionDenied},
+      {EROFS, host("x"), err::kPermissionDenied},   {ENOENT, host("dir/x"), err::kFileNotFound},
+      {ENOENT, host("nodir/x"), err::kPathNotFound}, {ENOTDIR, host("x"), err::kPathNotFound},
+      {EISDIR, host("dir"), err::kPathFileAccessError}, {EIO, host("x"), err::kDeviceIoError},
+      {EMFILE, host("x"), err::kIllegalFunctionCall}, {ENAMETOOLONG, host("x"), err::kBadFileName},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosErrorNumber(c.hostErrno, c.path), c.error) << c.hostErrno;
+}
+
+TEST_F(DosTest, FileNumbersAreTheLowestFreeUpTo15) {
+  s.write("f.txt", "x");
+  for (int expected = 1; expected <= 15; ++expected) EXPECT_EQ(dos.openForReading("M:\\F.TXT"), expected);
+  EXPECT_EQ(errorOf([&] { dos.openForReading("M:\\F.TXT"); }), err::kIllegalFunctionCall);
+  dos.close(7);
+  dos.close(3);
+  EXPECT_EQ(dos.openForReadWrite("M:\\F.TXT"), 3);
+  EXPECT_EQ(dos.openForReading("M:\\F.TXT"), 7);
+  dos.closeAll();
+  EXPECT_EQ(dos.openForReading("M:\\F.TXT"), 1);
+  EXPECT_EQ(errorOf([&] { dos.readAt(2, 0, 1); }), err::kBadFileNumber);
+  EXPECT_EQ(errorOf([&] { dos.writeAt(9, 0, "x"); }), err::kBadFileNumber);
+}
+
+TEST_F(DosTest, ByteOffsetReadAndWrite) {
+  s.write("menus/old.zdl", "abcdef");
+  int f = dos.openForReadWrite("M:\\MENUS\\OLD.ZDL");
+  EXPECT_EQ(dos.readAt(f, 2, 3), "cde");
+  EXPECT_EQ(dos.readAt(f, 4, 5), std::string("ef\0\0\0", 5));  // past the end: NUL bytes
+  EXPECT_EQ(dos.readAt(f, 100, 2), std::string(2, '\0'));
+  EXPECT_EQ(dos.readAt(f, 0, 0), "");
+  dos.writeAt(f, 0, "XY");
+  dos.writeAt(f, 8, "Z");
+  dos.close(f);
+  EXPECT_EQ(s.read("menus/old.zdl"), std::string("XYcdef\0\0Z", 9));  // never truncated
+
+  int g = dos.openForReadWrite("M:\\MENUS\\NEW.ZDL");  // created, empty
+  EXPECT_TRUE(s.exists("menus/NEW.ZDL"));
+  EXPECT_EQ(dos.readAt(g, 0, 2), std::string(2, '\0'));
+  EXPECT_EQ(errorOf([&] { dos.readAt(g, -1, 2); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(errorOf([&] { dos.readAt(g, 0, -2); }), err::kIllegalFunctionCall);
+
+  int r = dos.openForReading("M:\\MENUS\\OLD.ZDL");
+  EXPECT_EQ(errorOf([&] { dos.writeAt(r, 0, "no"); }), err::kPathFileAccessError);  // opened for reading
+  EXPECT_EQ(dos.writtenHostPaths(), (std::vector<std::string>{host("menus/old.zdl"), host("menus/NEW.ZDL")}));
+}
+
+TEST_F(DosTest, ReadWholeFile) {
+  s.write("a.txt", std::string("a\0b", 3));
+  s.mkdir("d");
+  EXPECT_EQ(dos.readWholeFile("M:\\A.TXT"), std::string("a\0b", 3));
+  EXPECT_FALSE(dos.readWholeFile("M:\\B.TXT").has_value());
+  EXPECT_FALSE(dos.readWholeFile("M:\\NODIR\\B.TXT").has_value());
+  EXPECT_EQ(errorOf([&] { dos.readWholeFile("M:\\D"); }), err::kPathFileAccessError);
+}
+
+TEST_F(DosTest, FaultHookFailsTheNamedOperation) {
+  s.write("f.txt", "abc");
+  struct Case {
+    std::string operation, file;
+    std::function<void(Dos&)> act;
+  };
+  const Case cases[] = {
+      {"open", "f.txt", [](Dos& d) { d.openForReading("M:\\F.TXT"); }},
+      {"open", "NEW.TXT", [](Dos& d) { d.openForReadWrite("M:\\NEW.TXT"); }},
+      {"read", "f.txt", [](Dos& d) { d.readAt(d.openForReading("M:\\F.TXT"), 0, 1); }},
+      {"write", "f.txt", [](Dos& d) { d.writeAt(d.openForReadWrite("M:\\F.TXT"), 0, "X"); }},
+      {"close", "f.txt", [](Dos& d) { d.close(d.openForReading("M:\\F.TXT")); }},
+      {"read", "f.txt", [](Dos& d) { d.readWholeFile("M:\\F.TXT"); }},
+  };
+  for (const Case& c : cases) {
+    std::string last;
+    dos.faultHook = [&](const std::string& op, const std::string& path) {
+      last = op + " " + path;
+      if (op == c.operation) throw RuntimeError{err::kDeviceIoError};
+    };
+    EXPECT_EQ(errorOf([&] { c.act(dos); }), err::kDeviceIoError) << c.operation;
+    EXPECT_EQ(last, c.operation + " " + host(c.file));
+    dos.faultHook = nullptr;
+    dos.closeAll();
+  }
+  EXPECT_EQ(s.read("f.txt"), "abc");
+  EXPECT_FALSE(s.exists("NEW.TXT"));  // the failed open created nothing
+}
+
+// replaceFiles ---------------------------------------------------------------------------------------
+
+class ReplaceFilesTest : public DosTest {
+ protected:
+  std::vector<FileImage> images() const {
+    return {{"M:\\MENUS\\MENU.ZDL", "new menu"}, {"M:\\MENUS\\MENU.BAT", "new batch, longer than before"}};
+  }
+};
+
+TEST_F(ReplaceFilesTest, ReplacesEachFileExactlyAndKeepsPermissions) {
+  s.write("menus/menu.zdl", "old menu file, longer than the new one");
+  fs::permissions(s.path() / "menus/menu.zdl", fs::perms(0640));
+  dos.replaceFiles(images());
+  EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
+  EXPECT_EQ(s.read("menus/MENU.BAT"), "new batch, longer than before");  // made as named
+  EXPECT_EQ(fs::status(s.path() / "menus/menu.zdl").permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"MENU.BAT", "menu.zdl"}));
+  EXPECT_EQ(dos.writtenHostPaths(), (std::vector<std::string>{host("menus/menu.zdl"), host("menus/MENU.BAT")}));
+}
+
+TEST_F(ReplaceFilesTest, ReplacesASymbolicLinksTarget) {
+  s.write("real/menu.zdl", "old");
+  s.mkdir("menus");
+  fs::create_symlink("../real/menu.zdl", s.path() / "menus/menu.zdl");
+  dos.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "new"}});
+  EXPECT_TRUE(fs::is_symlink(s.path() / "menus/menu.zdl"));
+  EXPECT_EQ(s.read("real/menu.zdl"), "new");
+  EXPECT_EQ(listing(s.path() / "real"), (std::vector<std::string>{"menu.zdl"}));
+}
+
+TEST_F(ReplaceFilesTest, AFailureAtAnyStepLeavesTheOldFiles) {
+  s.write("menus/menu.zdl", "old menu");
+  s.write("menus/menu.bat", "old batch");
+  // Count the host operations of a good save, then fail each one in turn.
+  int operations = 0;
+  {
+    ScratchDir probe;
+    probe.write("menus/menu.zdl", "x");
+    probe.write("menus/menu.bat", "y");
+    Dos counting(HostDosView({{'M', probe.str()}}, probe.str()), {}, "");
+    counting.faultHook = [&](const std::string&, const std::string&) { ++operations; };
+    counting.replaceFiles(images());
+  }
+  ASSERT_GE(operations, 8);  // create, write, flush and rename of each file at least
+  for (int failAt = 1; failAt <= operations; ++failAt) {
+    int n = 0;
+    std::string failed;
+    dos.faultHook = [&](const std::string& op, const std::string&) {
+      if (++n == failAt) {
+        failed = op;
+        throw RuntimeError{err::kDiskFull};
+      }
+    };
+    EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kDiskFull) << "operation " << failAt;
+    EXPECT_EQ(s.read("menus/menu.zdl"), "old menu") << "failing " << failed << " (" << failAt << ")";
+    EXPECT_EQ(s.read("menus/menu.bat"), "old batch") << "failing " << failed << " (" << failAt << ")";
+    EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+  }
+}
+
+TEST_F(ReplaceFilesTest, AFailureLeavesNoFileWhereNoneWas) {
+  s.mkdir("menus");
+  dos.faultHook = [](const std::string& op, const std::string& path) {
+    if (op == "rename" && path.find(".BAT") != std::string::npos) throw RuntimeError{err::kDiskFull};
+  };
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kDiskFull);
+  EXPECT_TRUE(listing(s.path() / "menus").empty());
+}
+
+TEST_F(ReplaceFilesTest, AMissingDirectoryCreatesNothing) {
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kPathNotFound);
+  EXPECT_FALSE(s.exists("menus"));
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles({{"M:\\X.ZDL", "x"}, {"M:\\NODIR\\X.BAT", "y"}}); }),
+            err::kPathNotFound);
+  EXPECT_FALSE(s.exists("X.ZDL"));
+}
+
+TEST_F(ReplaceFilesTest, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+  s.write("menus/menu.zdl", "old menu file");
+  s.write("menus/menu.bat", "old batch");
+  s.write("ro/new.zdl", "");
+  fs::permissions(s.path(), fs::perms(0777));
+  for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) fs::permissions(s.path() / f, fs::perms(0666));
+  fs::permissions(s.path() / "menus", fs::perms(0555));
+  int result = withoutPrivileges([&] {
+    try {
+      dos.replaceFiles(images());
+    } catch (const RuntimeError& e) {
+      return e.number;
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
+  EXPECT_EQ(s.read("menus/menu.bat"), "new batch, longer than before");
+  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+
+  // A file that does not exist yet cannot be made there.
+  fs::permissions(s.path() / "menus", fs::perms(0555));
+  result = withoutPrivileges([&] { return errorOf([&] { dos.replaceFiles({{"M:\\MENUS\\NEW.ZDL", "x"}}); }); });
+  EXPECT_EQ(result, err::kPermissionDenied);
+  fs::permissions(s.path() / "menus", fs::perms(0755));
+}
+
+TEST_F(ReplaceFilesTest, InPlaceFileIsPutBackWhenALaterStepFails) {
+  s.write("ro/menu.zdl", "old menu file");
+  s.write("rw/menu.bat", "old batch");
+  fs::permissions(s.path(), fs::perms(0777));
+  fs::permissions(s.path() / "ro/menu.zdl", fs::perms(0666));
+  fs::permissions(s.path() / "rw", fs::perms(0777));
+  fs::permissions(s.path() / "rw/menu.bat", fs::perms(0666));
+  fs::permissions(s.path() / "ro", fs::perms(0555));
+  dos.faultHook = [](const std::string& op, const std::string&) {
+    if (op == "rename") throw RuntimeError{err::kDeviceIoError};
+  };
+  int result = withoutPrivileges([&] {
+    return errorOf([&] { dos.replaceFiles({{"M:\\RO\\MENU.ZDL", "new"}, {"M:\\RW\\MENU.BAT", "new batch"}}); });
+  });
+  EXPECT_EQ(result, err::kDeviceIoError);
+  EXPECT_EQ(s.read("ro/menu.zdl"), "old menu file");
+  EXPECT_EQ(s.read("rw/menu.bat"), "old batch");
+  EXPECT_EQ(listing(s.path() / "rw"), (std::vector<std::string>{"menu.bat"}));
+  fs::permissions(s.path() / "ro", fs::perms(0755));
+}
+
+}  // namespace
+}  // namespace zed
