@@ -1,0 +1,414 @@
+#include "launcher/batch_runner.h"
+
+#include <sys/stat.h>
+
+#include "console/cp437.h"
+#include "console/errors.h"
+
+namespace zed {
+
+namespace {
+
+// CALL nesting deeper than this ends the inner batch with a message instead of exhausting memory.
+constexpr int kMaxCallDepth = 32;
+constexpr char kEndOfFile = 26;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// What DOS takes as a separator between the words of an IF line.
+bool isIfDelimiter(char c) { return isBlank(c) || c == '=' || c == ',' || c == ';'; }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperCase(std::string s) {
+  for (char& c : s) c = upper(c);
+  return s;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) { return upperCase(a) == upperCase(b); }
+
+std::string trimLeft(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && isBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string trim(const std::string& s) {
+  std::string t = trimLeft(s);
+  while (!t.empty() && isBlank(t.back())) t.pop_back();
+  return t;
+}
+
+// The line starts with the internal command `name`, followed by the end of the line, a blank or one of
+// `alsoEnds` (so "ECHO." and "CD\" are read as DOS reads them).
+bool startsCommand(const std::string& line, const std::string& name, const std::string& alsoEnds = "") {
+  if (line.size() < name.size() || !sameIgnoringCase(line.substr(0, name.size()), name)) return false;
+  if (line.size() == name.size()) return true;
+  char next = line[name.size()];
+  return isBlank(next) || alsoEnds.find(next) != std::string::npos;
+}
+
+// The extension of the last name of a DOS path, without the dot; empty when there is none.
+std::string extensionOf(const std::string& dosPath) {
+  size_t nameStart = dosPath.find_last_of("\\/:");
+  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+  size_t dot = dosPath.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) return "";
+  return upperCase(dosPath.substr(dot + 1));
+}
+
+std::string joinDos(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+  return (last == '\\' || last == '/' || last == ':') ? dir + name : dir + "\\" + name;
+}
+
+bool isExecutable(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111);
+}
+
+// A batch file's lines: the text up to the end-of-file byte, split at line feeds, carriage returns removed.
+std::vector<std::string> batchLines(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find(kEndOfFile));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// An IF line's words, read one by one with DOS's separators.
+class IfScanner {
+ public:
+  explicit IfScanner(std::string text) : text_(std::move(text)) {}
+  size_t position() const { return pos_; }
+  void seek(size_t pos) { pos_ = pos; }
+  std::string word() {
+    while (pos_ < text_.size() && isIfDelimiter(text_[pos_])) ++pos_;
+    size_t start = pos_;
+    while (pos_ < text_.size() && !isIfDelimiter(text_[pos_])) ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+  // A string comparison "a==b": the text up to "==" and the word after it.
+  std::optional<std::pair<std::string, std::string>> comparison() {
+    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    size_t eq = text_.find("==", pos_);
+    if (eq == std::string::npos) return std::nullopt;
+    std::string left = trim(text_.substr(pos_, eq - pos_));
+    pos_ = eq + 2;
+    while (pos_ < text_.size() && text_[pos_] == '=') ++pos_;
+    size_t start = pos_;
+    while (pos_ < text_.size() && !isBlank(text_[pos_])) ++pos_;
+    return std::make_pair(left, text_.substr(start, pos_ - start));
+  }
+  std::string rest() const { return trimLeft(text_.substr(pos_)); }
+
+ private:
+  std::string text_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> splitWords(const std::string& line) {
+  std::vector<std::string> words;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && isBlank(line[pos])) ++pos;
+    size_t start = pos;
+    while (pos < line.size() && !isBlank(line[pos])) ++pos;
+    if (pos > start) words.push_back(line.substr(start, pos - start));
+  }
+  return words;
+}
+
+BatchRunner::BatchRunner(Dos& dos, ProgramStarter& starter, std::ostream& out)
+    : dos_(dos), starter_(starter), out_(out) {}
+
+void BatchRunner::say(const std::string& text) { out_ << cp437ToUtf8(text) << '\n'; }
+
+std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
+                                                    const std::vector<std::string>& parameters) {
+  std::optional<std::string> bytes;
+  try {
+    bytes = dos_.readWholeFile(dosPath);
+  } catch (const RuntimeError&) {
+    bytes.reset();
+  }
+  if (!bytes) return std::nullopt;
+  Batch batch;
+  batch.lines = batchLines(*bytes);
+  batch.parameters = parameters;
+  return batch;
+}
+
+int BatchRunner::runFile(const std::string& dosPath, const std::vector<std::string>& parameters,
+                         int errorLevel) {
+  errorLevel_ = errorLevel;
+  echo_ = true;
+  stop_ = false;
+  std::vector<std::string> withName{dosPath};
+  withName.insert(withName.end(), parameters.begin(), parameters.end());
+  auto batch = load(dosPath, withName);
+  if (!batch) {
+    say(kBadCommand);
+    return errorLevel_;
+  }
+  runNested(std::move(*batch), 0);
+  out_.flush();
+  return errorLevel_;
+}
+
+void BatchRunner::runNested(Batch batch, int depth) {
+  while (batch.next < batch.lines.size()) {
+    if (stop_ || (interrupted && interrupted())) {
+      stop_ = true;
+      return;
+    }
+    std::string line = batch.lines[batch.next++];
+    Flow flow = runLine(batch, line, depth);
+    if (flow == Flow::End) return;
+    if (flow == Flow::Chain) {
+      // A batch run as a program line takes the place of this one: DOS never comes back.
+      batch = std::move(*chained_);
+      chained_.reset();
+    }
+  }
+}
+
+BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int depth) {
+  std::string line = trimLeft(raw);
+  if (line.empty() || line[0] == ':') return Flow::Next;  // a label
+  line = expand(line, batch);
+  bool quiet = false;
+  if (!line.empty() && line[0] == '@') {
+    quiet = true;
+    line = trimLeft(line.substr(1));
+  }
+  if (line.empty()) return Flow::Next;
+  if (echo_ && !quiet) say(dos_.view().currentDirectoryText() + ">" + line);
+
+  // IF runs the command after its condition in the same way, so nested IFs are taken in a loop.
+  while (true) {
+    if (startsCommand(line, "REM")) return Flow::Next;
+    if (startsCommand(line, "ECHO", ".:")) {
+      std::string rest = line.substr(4);
+      if (!rest.empty() && (rest[0] == '.' || rest[0] == ':')) {
+        say(rest.substr(1));
+        return Flow::Next;
+      }
+      rest = trimLeft(rest);
+      std::string word = upperCase(trim(rest));
+      if (word.empty()) say(echo_ ? "ECHO is on" : "ECHO is off");
+      else if (word == "ON") echo_ = true;
+      else if (word == "OFF") echo_ = false;
+      else say(rest);
+      return Flow::Next;
+    }
+    if (startsCommand(line, "GOTO")) {
+      std::string label = trim(line.substr(4));
+      if (!label.empty() && label[0] == ':') label = label.substr(1);
+      auto words = splitWords(label);
+      label = words.empty() ? "" : words[0];
+      for (size_t i = 0; i < batch.lines.size(); ++i) {
+        std::string candidate = trimLeft(batch.lines[i]);
+        if (candidate.empty() || candidate[0] != ':') continue;
+        auto labelWords = splitWords(candidate.substr(1));
+        if (!labelWords.empty() && !label.empty() && sameIgnoringCase(labelWords[0], label)) {
+          batch.next = i + 1;
+          return Flow::Next;
+        }
+      }
+      say(kLabelNotFound);
+      return Flow::End;
+    }
+    if (startsCommand(line, "CALL")) return runProgram(trim(line.substr(4)), true, depth);
+    if (startsCommand(line, "CHDIR", "\\/.")) {
+      changeDirectory(trim(line.substr(5)));
+      return Flow::Next;
+    }
+    if (startsCommand(line, "CD", "\\/.")) {
+      changeDirectory(trim(line.substr(2)));
+      return Flow::Next;
+    }
+    if (startsCommand(line, "IF")) {
+      IfScanner scan(line.substr(2));
+      size_t conditionStart = scan.position();
+      std::string word = scan.word();
+      bool negate = sameIgnoringCase(word, "NOT");
+      if (negate) {
+        conditionStart = scan.position();
+        word = scan.word();
+      }
+      bool condition = false;
+      if (sameIgnoringCase(word, "ERRORLEVEL")) {
+        std::string number = scan.word();
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+          say(kSyntaxError);
+          return Flow::Next;
+        }
+        long level = number.size() > 6 ? 1000000 : std::stol(number);
+        condition = errorLevel_ >= level;
+      } else if (sameIgnoringCase(word, "EXIST")) {
+        std::string file = scan.word();
+        if (file.empty()) {
+          say(kSyntaxError);
+          return Flow::Next;
+        }
+        condition = dos_.fileExists(file);
+      } else {
+        scan.seek(conditionStart);
+        auto compared = scan.comparison();
+        if (!compared) {
+          say(kSyntaxError);
+          return Flow::Next;
+        }
+        condition = compared->first == compared->second;
+      }
+      std::string command = scan.rest();
+      if (command.empty()) {
+        say(kSyntaxError);
+        return Flow::Next;
+      }
+      if (condition == negate) return Flow::Next;
+      line = command;
+      continue;
+    }
+    std::string t = trim(line);
+    if (t.size() == 2 && t[1] == ':') {
+      if (!dos_.view().changeDrive(t[0])) say(kInvalidDrive);
+      return Flow::Next;
+    }
+    return runProgram(line, false, depth);
+  }
+}
+
+void BatchRunner::changeDirectory(const std::string& argument) {
+  HostDosView& view = dos_.view();
+  if (argument.empty()) {
+    say(view.currentDirectoryText());
+  } else if (argument.size() == 2 && argument[1] == ':') {
+    if (view.drives().count(upper(argument[0]))) say(view.currentDirectoryText(argument[0]));
+    else say(kInvalidDrive);
+  } else if (!view.changeDirectory(argument)) {
+    say(kInvalidDirectory);
+  }
+}
+
+std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& name) const {
+  const HostDosView& view = dos_.view();
+  std::vector<std::string> dirs{""};
+  bool hasDirectory = name.find_first_of("\\/:") != std::string::npos;
+  if (!hasDirectory) {
+    std::string path = dos_.getEnv("PATH").value_or("");
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t end = path.find(';', start);
+      if (end == std::string::npos) end = path.size();
+      std::string dir = trim(path.substr(start, end - start));
+      if (!dir.empty()) dirs.push_back(dir);
+      start = end + 1;
+    }
+  }
+  std::string extension = extensionOf(name);
+  for (const std::string& dir : dirs) {
+    std::string base = joinDos(dir, name);
+    std::vector<std::string> candidates;
+    if (extension == "BAT" || extension == "COM" || extension == "EXE") {
+      candidates = {base};
+    } else {
+      // A host program under its own name first, then the DOS endings in DOS's order.
+      candidates = {base};
+      if (extension.empty()) {
+        candidates.push_back(base + ".COM");
+        candidates.push_back(base + ".EXE");
+        candidates.push_back(base + ".BAT");
+      }
+    }
+    for (const std::string& candidate : candidates) {
+      auto host = view.existingFile(candidate);
+      if (!host) continue;
+      if (extensionOf(candidate) == "BAT") return Found{candidate, *host, true};
+      if (isExecutable(*host)) return Found{candidate, *host, false};
+    }
+  }
+  return std::nullopt;
+}
+
+BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, int depth) {
+  std::vector<std::string> words = splitWords(line);
+  if (words.empty()) return Flow::Next;
+  auto found = findProgram(words[0]);
+  if (!found) {
+    say(kBadCommand);
+    return Flow::Next;
+  }
+  if (found->batch) {
+    auto next = load(found->dosPath, words);
+    if (!next) {
+      say(kBatchFileMissing);
+      return Flow::End;
+    }
+    if (!call) {
+      chained_ = std::move(next);
+      return Flow::Chain;
+    }
+    if (depth + 1 >= kMaxCallDepth) {
+      say(kNestingTooDeep);
+      return Flow::Next;
+    }
+    runNested(std::move(*next), depth + 1);
+    return stop_ ? Flow::End : Flow::Next;
+  }
+  ProgramLaunch launch;
+  launch.programLine = trim(line);
+  launch.hostProgram = found->hostPath;
+  for (const std::string& word : words) launch.arguments.push_back(cp437ToUtf8(word));
+  launch.hostDirectory = dos_.view().currentHostDirectory();
+  launch.dosDirectory = dos_.view().currentDirectoryText();
+  out_.flush();
+  if (auto code = starter_.start(launch)) errorLevel_ = *code;
+  return Flow::Next;
+}
+
+std::string BatchRunner::expand(const std::string& line, const Batch& batch) const {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c != '%' || i + 1 >= line.size()) {
+      out += c;
+      continue;
+    }
+    char next = line[i + 1];
+    if (next == '%') {
+      out += '%';
+      ++i;
+    } else if (next >= '0' && next <= '9') {
+      size_t n = static_cast<size_t>(next - '0');
+      if (n < batch.parameters.size()) out += batch.parameters[n];
+      ++i;
+    } else {
+      size_t close = line.find('%', i + 1);
+      if (close == std::string::npos) {
+        out += c;
+        continue;
+      }
+      std::string name = line.substr(i + 1, close - i - 1);
+      if (name.find_first_of(" \t") != std::string::npos) {
+        out += c;
+        continue;
+      }
+      out += dos_.getEnv(name).value_or("");
+      i = close;
+    }
+  }
+  return out;
+}
+
+}  // namespace zed

@@ -1,0 +1,272 @@
+#include "launcher/batch_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <sstream>
+
+#include "console/scratch_dir.h"
+#include "save/save.h"
+
+namespace zed {
+namespace {
+
+// Records every program the runner would start and answers with a chosen exit code.
+class RecordingStarter : public ProgramStarter {
+ public:
+  std::optional<int> start(const ProgramLaunch& launch) override {
+    launches.push_back(launch);
+    auto it = exitCodes.find(launch.arguments[0]);
+    return it == exitCodes.end() ? 0 : it->second;
+  }
+  std::vector<ProgramLaunch> launches;
+  std::map<std::string, int> exitCodes;
+};
+
+// Drive E: is a scratch directory and the current directory; D: is its subdirectory "ddrive".
+class BatchRunnerTest : public ::testing::Test {
+ protected:
+  BatchRunnerTest() { scratch.mkdir("ddrive/SUB"); }
+
+  void program(const std::string& relative) {
+    auto p = scratch.write(relative, "#!/bin/true\n");
+    ::chmod(p.c_str(), 0755);
+  }
+
+  struct Result {
+    std::string output;
+    std::vector<ProgramLaunch> launches;
+    int errorLevel;
+  };
+
+  Result runBatch(const std::string& text, int errorLevel = 0, const std::vector<std::string>& parameters = {},
+                  const std::string& path = "") {
+    scratch.write("RUN.BAT", text);
+    std::map<std::string, std::string> env{{"GREETING", "hello"}};
+    if (!path.empty()) env["PATH"] = path;
+    Dos dos(HostDosView({{'E', scratch.str()}, {'D', scratch.str() + "/ddrive"}}, scratch.str()), env, "");
+    std::ostringstream out;
+    BatchRunner runner(dos, starter, out);
+    runner.interrupted = interrupted;
+    int level = runner.runFile("E:\\RUN.BAT", parameters, errorLevel);
+    return {out.str(), starter.launches, level};
+  }
+
+  ScratchDir scratch;
+  RecordingStarter starter;
+  std::function<bool()> interrupted;
+};
+
+struct LineCase {
+  const char* name;
+  const char* batch;
+  int errorLevel;
+  const char* output;
+};
+
+TEST_F(BatchRunnerTest, LinesHaveTheirDosMeaning) {
+  const LineCase cases[] = {
+      {"echo on shows each line after the prompt", "ECHO hi\r\n", 0, "E:\\>ECHO hi\nhi\n"},
+      {"@ hides its own line only", "@ECHO hi\r\nREM x\r\n", 0, "hi\nE:\\>REM x\n"},
+      {"ECHO OFF hides the lines after it", "@ECHO OFF\r\nECHO hi\r\nECHO\r\nECHO ON\r\nECHO\r\n", 0,
+       "hi\nECHO is off\nE:\\>ECHO\nECHO is on\n"},
+      {"ECHO. writes an empty line", "@ECHO OFF\nECHO.\nECHO   two  words\n", 0, "\ntwo  words\n"},
+      {"REM and labels do nothing", "@ECHO OFF\nREM ECHO no\n:LABEL ECHO no\n  :OTHER\n", 0, ""},
+      {"GOTO jumps to a label in any case", "@ECHO OFF\nGOTO later\nECHO skipped\n:LATER\nECHO reached\n", 0,
+       "reached\n"},
+      {"GOTO also takes the label with its colon", "@ECHO OFF\ngoto :END\nECHO skipped\n:end\n", 0, ""},
+      {"GOTO jumps backwards", "@ECHO OFF\nGOTO B\n:A\nECHO a\nGOTO C\n:B\nECHO b\nGOTO A\n:C\n", 0, "b\na\n"},
+      {"a missing label ends the batch", "@ECHO OFF\nGOTO NOWHERE\nECHO after\n", 0, "Label not found\n"},
+      {"ERRORLEVEL n is false below n", "@IF ERRORLEVEL 5 ECHO yes\n", 4, ""},
+      {"ERRORLEVEL n is true at n", "@IF ERRORLEVEL 5 ECHO yes\n", 5, "yes\n"},
+      {"ERRORLEVEL n is true above n", "@IF ERRORLEVEL 5 ECHO yes\n", 200, "yes\n"},
+      {"== separates like a blank", "@IF ERRORLEVEL==31 GOTO X\n@ECHO no\n:X\n", 31, ""},
+      {"NOT turns the test round", "@IF NOT ERRORLEVEL 5 ECHO below\n@IF NOT ERRORLEVEL 4 ECHO no\n", 4,
+       "below\n"},
+      {"IF commands nest", "@IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO three\n", 3, "three\n"},
+      {"nested IF stops at a false test", "@IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO three\n", 4, ""},
+      {"ERRORLEVEL without a number", "@ECHO OFF\nIF ERRORLEVEL GOTO X\nIF ERRORLEVEL 2x ECHO\n", 9,
+       "Syntax error\nSyntax error\n"},
+      {"IF EXIST finds a file in any case", "@IF EXIST DATA.TXT ECHO yes\n@IF EXIST NONE.TXT ECHO no\n", 0,
+       "yes\n"},
+      {"IF NOT EXIST", "@IF NOT EXIST NONE.TXT ECHO none\n@IF NOT EXIST data.txt ECHO no\n", 0, "none\n"},
+      {"IF compares texts", "@IF %1==go ECHO going\n@IF NOT %1==stop ECHO not stopping\n", 0,
+       "going\nnot stopping\n"},
+      {"IF without a command", "@IF EXIST DATA.TXT\n", 0, "Syntax error\n"},
+      {"the end-of-file byte ends the batch", "@ECHO OFF\nECHO one\n\x1a\nECHO two\n", 0, "one\n"},
+      {"a drive change", "@ECHO OFF\nD:\nCD\n", 0, "D:\\\n"},
+      {"a drive that is not there", "@ECHO OFF\nQ:\nCD\n", 0, "Invalid drive specification\nE:\\\n"},
+      {"CD takes the rest of the line, blanks included", "@ECHO OFF\nCD \\my dir  \nCD\n", 0,
+       "E:\\My Dir\n"},
+      {"CD\\ and CD.. as DOS reads them", "@ECHO OFF\nCD \\my dir\nCD..\nCD\nCD\\ddrive\nCD\n", 0,
+       "E:\\\nE:\\ddrive\n"},
+      {"CD to a missing directory", "@ECHO OFF\nCD \\NOWHERE\nCD\n", 0, "Invalid directory\nE:\\\n"},
+      {"CD X:DIR changes that drive's directory only", "@ECHO OFF\nCD D:SUB\nCD D:\nCD\nD:\nCD\n", 0,
+       "D:\\SUB\nE:\\\nD:\\SUB\n"},
+      {"parameters and %%", "@ECHO OFF\nECHO %1 and %2 100%% %9.\n", 0, "go and two 100% .\n"},
+      {"environment variables", "@ECHO OFF\nECHO %GREETING%, %NOT_SET%world %\n", 0, "hello, world %\n"},
+      {"code page 437 text is written as UTF-8", "@ECHO \xc9\xcd\xbb\n", 0, "\u2554\u2550\u2557\n"},
+      {"a command that is not found", "@ECHO OFF\nNOSUCHPROGRAM /X\nECHO goes on\n", 0,
+       "Bad command or file name\ngoes on\n"},
+  };
+  scratch.write("data.txt", "x");
+  scratch.mkdir("My Dir");
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runBatch(c.batch, c.errorLevel, {"go", "two"}).output, c.output);
+  }
+}
+
+struct ProgramCase {
+  const char* name;
+  const char* line;
+  const char* program;    // relative to the scratch directory; "" when nothing is started
+  const char* directory;  // where it runs, relative to the scratch directory
+  std::vector<std::string> arguments;
+};
+
+TEST_F(BatchRunnerTest, ProgramLinesFindAndStartTheProgram) {
+  program("tool");
+  program("bin1/tool");
+  program("bin1/other");
+  program("bin2/other");
+  program("bin2/zd-menu");
+  program("SUB/deep");
+  scratch.write("bin2/plain", "not a program");
+  const std::string path = "E:\\bin1;;E:\\bin2\\";
+  const ProgramCase cases[] = {
+      {"the current directory comes first", "tool", "/tool", "", {"tool"}},
+      {"then PATH, in order", "other -v", "/bin1/other", "", {"other", "-v"}},
+      {"a name in another case", "OTHER", "/bin1/other", "", {"OTHER"}},
+      {"the .EXE ending finds the host program", "ZD-MENU.EXE /S X", "/bin2/zd-menu", "", {"ZD-MENU.EXE", "/S", "X"}},
+      {"arguments split at blanks, no shell", "tool  a;b   $(x) 'c d'", "/tool", "",
+       {"tool", "a;b", "$(x)", "'c", "d'"}},
+      {"it runs in the DOS current directory", "CD SUB\r\ndeep", "/SUB/deep", "/SUB", {"deep"}},
+      {"a name with a directory is not looked up on PATH", "SUB\\DEEP", "/SUB/deep", "", {"SUB\\DEEP"}},
+      {"a relative name with a directory misses PATH", "bin2\\nothing", "", "", {}},
+      {"a file that is not executable is no program", "plain", "", "", {}},
+      {"an item's file name with arguments", "\\bin1\\tool x", "/bin1/tool", "", {"\\bin1\\tool", "x"}},
+  };
+  for (const ProgramCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    starter.launches.clear();
+    Result r = runBatch(std::string("@ECHO OFF\r\n") + c.line + "\r\n", 0, {}, path);
+    if (std::string(c.program).empty()) {
+      EXPECT_TRUE(r.launches.empty());
+      EXPECT_EQ(r.output, "Bad command or file name\n");
+      continue;
+    }
+    ASSERT_EQ(r.launches.size(), 1u);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.launches[0].hostProgram, scratch.str() + c.program);
+    EXPECT_EQ(r.launches[0].hostDirectory, scratch.str() + c.directory);
+    EXPECT_EQ(r.launches[0].arguments, c.arguments);
+  }
+}
+
+TEST_F(BatchRunnerTest, AProgramsExitCodeBecomesTheErrorLevel) {
+  program("tool");
+  starter.exitCodes["tool"] = 7;
+  Result r = runBatch("@ECHO OFF\ntool\nIF ERRORLEVEL 8 ECHO eight\nIF ERRORLEVEL 7 ECHO seven\nNOSUCH\n", 40);
+  EXPECT_EQ(r.output, "seven\nBad command or file name\n");
+  EXPECT_EQ(r.errorLevel, 7);
+  EXPECT_EQ(r.launches[0].dosDirectory, "E:\\");
+}
+
+TEST_F(BatchRunnerTest, ABatchProgramContinuesThereAndCallReturns) {
+  program("tool");
+  scratch.write("GO.BAT", "@ECHO in go %1\r\n@tool\r\n\x1a");
+  const LineCase cases[] = {
+      {"a program line never comes back", "@GO.BAT x\n@ECHO back\n", 0, "in go x\n"},
+      {"the .BAT ending may be left out", "@go\n@ECHO back\n", 0, "in go \n"},
+      {"CALL comes back", "@CALL GO.BAT y\n@ECHO back\n", 0, "in go y\nback\n"},
+      {"CALL of a program starts it", "@CALL tool\n@ECHO back\n", 0, "back\n"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    starter.launches.clear();
+    Result r = runBatch(c.batch, c.errorLevel);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.launches.size(), 1u);
+  }
+}
+
+TEST_F(BatchRunnerTest, EndlessBatchesStop) {
+  // A batch that calls itself runs out of nesting, as DOS runs out of memory; it never crashes.
+  scratch.write("SELF.BAT", "@CALL SELF.BAT\r\n");
+  EXPECT_EQ(runBatch("@CALL SELF.BAT\n@ECHO done\n").output, "Batch files nested too deeply\ndone\n");
+
+  // Ctrl+C ends an endless loop.
+  int checks = 0;
+  interrupted = [&] { return ++checks > 1000; };
+  EXPECT_EQ(runBatch("@ECHO OFF\n:A\nGOTO A\n").output, "");
+  EXPECT_GT(checks, 1000);
+}
+
+TEST_F(BatchRunnerTest, AMissingBatchIsABadCommand) {
+  Dos dos(HostDosView({{'E', scratch.str()}}, scratch.str()), {}, "");
+  std::ostringstream out;
+  BatchRunner runner(dos, starter, out);
+  EXPECT_EQ(runner.runFile("E:\\NONE.BAT", {}, 12), 12);
+  EXPECT_EQ(out.str(), "Bad command or file name\n");
+}
+
+// The launch batch a save writes, run for every exit code the menu can give and some it cannot.
+TEST_F(BatchRunnerTest, LaunchBatchReachesTheBlockOfEveryExitCode) {
+  struct Item {
+    std::string path, filename;
+    std::string program;  // relative host path of what runs; "" when the item's program is missing
+    std::string directory;
+  };
+  std::vector<Item> items;
+  for (int n = 1; n <= 20; ++n) {
+    std::string dir = (n < 10 ? "I0" : "I") + std::to_string(n);
+    std::string name = "p" + std::to_string(n);
+    program(dir + "/" + name);
+    // The path forms a user may type: with and without drive, a final backslash, lower case.
+    const std::string paths[] = {"E:\\" + dir, "E:\\" + dir + "\\", "\\" + dir, "e:" + dir};
+    items.push_back({paths[n % 4], "P" + std::to_string(n) + ".EXE", "/" + dir + "/" + name, "/" + dir});
+  }
+  // Item 5 runs a batch file, which goes on with its own program; item 6's program is missing.
+  scratch.write("I05/GO.BAT", "@ECHO OFF\r\nECHO from go\r\np5\r\n\x1a");
+  items[4].filename = "GO.BAT";
+  items[5].filename = "GONE.EXE";
+  items[5].program = "";
+  Menu menu;
+  for (int n = 1; n <= 20; ++n) {
+    MenuItem& item = menu.item((n + 1) / 2, 2 - n % 2);
+    item.title = "Item " + std::to_string(n);
+    item.path = items[n - 1].path;
+    item.filename = items[n - 1].filename;
+  }
+  const std::string batch = launchBatchText(menu);
+  const std::string er1 =
+      "Please run ZED.BAT to use corvane menu.\nMake sure the menu directory is in the search path.\n"
+      "Read the documentation files for more information.\n";
+
+  for (int code = 0; code <= 55; ++code) {
+    SCOPED_TRACE("exit code " + std::to_string(code));
+    starter.launches.clear();
+    Result r = runBatch(batch, code);
+    if (code <= 10) {
+      EXPECT_EQ(r.output, er1);
+      EXPECT_TRUE(r.launches.empty());
+      continue;
+    }
+    int number = code <= 30 ? code - 10 : code <= 50 ? code - 30 : 20;
+    const Item& item = items[number - 1];
+    if (item.program.empty()) {
+      EXPECT_EQ(r.output, "Bad command or file name\n");
+      EXPECT_TRUE(r.launches.empty());
+      continue;
+    }
+    EXPECT_EQ(r.output, number == 5 ? "from go\n" : "");
+    ASSERT_EQ(r.launches.size(), 1u);
+    EXPECT_EQ(r.launches[0].hostProgram, scratch.str() + item.program);
+    EXPECT_EQ(r.launches[0].hostDirectory, scratch.str() + item.directory);
+  }
+}
+
+}  // namespace
+}  // namespace zed

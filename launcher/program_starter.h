@@ -1,0 +1,44 @@
+// Starting programs on the host, and the dry run that starts nothing.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "launcher/batch_runner.h"
+
+namespace zed {
+
+// Starts `program` directly (no shell) with `arguments` as its argument vector, in `directory` ("" keeps
+// the current one), with `environment` ("NAME=value" entries; nullptr passes this process's own), attached
+// to the terminal, and waits for it. Returns its exit code, 128 + the signal number when a signal ended
+// it, or nullopt when it could not be started (`error` then says why).
+std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& directory, const std::vector<std::string>* environment,
+                                  std::string& error);
+
+// Signals that end the launcher while a program runs are passed on to the program: the launcher's
+// handler calls this with the signal number.
+void forwardSignalToRunningProgram(int signal);
+
+class HostProgramStarter : public ProgramStarter {
+ public:
+  explicit HostProgramStarter(std::ostream& errors) : errors_(errors) {}
+  std::optional<int> start(const ProgramLaunch& launch) override;
+
+ private:
+  std::ostream& errors_;
+};
+
+// Starts nothing: reports the drive, directory and program line and what would be started.
+class DryRunStarter : public ProgramStarter {
+ public:
+  explicit DryRunStarter(std::ostream& out) : out_(out) {}
+  std::optional<int> start(const ProgramLaunch& launch) override;
+
+ private:
+  std::ostream& out_;
+};
+
+}  // namespace zed

@@ -1,0 +1,85 @@
+#include "launcher/program_starter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "console/scratch_dir.h"
+
+namespace zed {
+namespace {
+
+std::string tool(const std::string& name) {
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    std::string p = std::string(dir) + "/" + name;
+    if (std::filesystem::exists(p)) return p;
+  }
+  return "/usr/bin/" + name;
+}
+
+TEST(HostProgramStarter, RunsTheProgramItselfInItsDirectory) {
+  ScratchDir dir;
+  std::ostringstream errors;
+  HostProgramStarter starter(errors);
+  ProgramLaunch launch{"touch", tool("touch"), {"touch", "made here", "$(x);y"}, dir.str(), "C:\\"};
+  EXPECT_EQ(starter.start(launch), 0);
+  // The words reach the program as they are: nothing split them again or read them as shell syntax.
+  EXPECT_TRUE(dir.exists("made here"));
+  EXPECT_TRUE(dir.exists("$(x);y"));
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST(HostProgramStarter, GivesTheExitCodeOrSaysWhyItCouldNotStart) {
+  std::string error;
+  EXPECT_EQ(runHostProgram(tool("true"), {}, "", nullptr, error), 0);
+  EXPECT_EQ(runHostProgram(tool("false"), {}, "", nullptr, error), 1);
+
+  ScratchDir dir;
+  auto plain = dir.write("plain", "no program");
+  ::chmod(plain.c_str(), 0644);
+  std::ostringstream errors;
+  HostProgramStarter starter(errors);
+  for (const std::string& program : {plain.string(), dir.str() + "/missing"}) {
+    SCOPED_TRACE(program);
+    errors.str("");
+    EXPECT_EQ(starter.start({"x", program, {"x"}, dir.str(), "C:\\"}), std::nullopt);
+    EXPECT_EQ(errors.str().rfind("Cannot start " + program + ": ", 0), 0u) << errors.str();
+  }
+}
+
+TEST(HostProgramStarter, PassesTheGivenEnvironment) {
+  std::string error;
+  std::vector<std::string> env{"ZED_PROBE=1"};
+  EXPECT_EQ(runHostProgram(tool("printenv"), {"printenv", "ZED_PROBE"}, "", &env, error), 0);
+  env = {"OTHER=1"};
+  EXPECT_EQ(runHostProgram(tool("printenv"), {"printenv", "ZED_PROBE"}, "", &env, error), 1);
+}
+
+TEST(HostProgramStarter, ASignalPassedOnEndsTheProgram) {
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    forwardSignalToRunningProgram(SIGTERM);
+  });
+  std::string error;
+  auto code = runHostProgram(tool("sleep"), {"sleep", "20"}, "", nullptr, error);
+  later.join();
+  EXPECT_EQ(code, 128 + SIGTERM);
+}
+
+TEST(DryRunStarter, ReportsDriveDirectoryAndProgramLine) {
+  std::ostringstream out;
+  DryRunStarter starter(out);
+  EXPECT_EQ(starter.start({"ls -l \x94", "/usr/bin/ls", {"ls", "-l", "\u00f6"}, "/home/u/d", "C:\\home\\u\\d"}), 0);
+  EXPECT_EQ(out.str(),
+            "Drive C:  directory C:\\home\\u\\d\n"
+            "Program line: ls -l \u00f6\n"
+            "Would start /usr/bin/ls -l \u00f6 in /home/u/d\n");
+}
+
+}  // namespace
+}  // namespace zed
