@@ -77,8 +77,6 @@ bool probeMenuDirectory(Program& p, const std::string& dir) {
 std::optional<std::string> readCurrentDirectoryFromScreen(Program& p, int row) {
   Console& con = p.con;
   con.setCursor(row, 1);
-  con.writeText(std::string(kScreenColumns, ' '));
-  con.setCursor(row, 1);
   con.runCommand("cd");
   std::string dir;
   for (int column = 1; column <= kDirectoryCells; ++column) {
@@ -105,6 +103,8 @@ void locateMenuFile(Program& p) {
     return;
   }
   con.clearScreen();
+  con.setCursor(22, 1);
+  con.writeText(std::string(kScreenColumns, ' '));
   if (std::optional<std::string> dir = readCurrentDirectoryFromScreen(p, 22)) p.menuDir = *dir;
   con.clearScreen();
   if (!probeMenuDirectory(p, p.menuDir)) commandLineFailureScreen(p);
