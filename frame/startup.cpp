@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "frame/frame.h"
@@ -41,7 +42,7 @@ void startUp(Program& p) {
 
   p.trapStage = 1;
   for (int i = 0; i < kTypeAheadReads; ++i) con.readKeyNoWait();
-  if (con.dos().getEnv("RTMS") == std::optional<std::string>("1")) returnToMenuPause(p);
+  if (con.dos().getEnv("RTMS") == "1") returnToMenuPause(p);
   p.trapStage = 4;
 
   p.separatorLine = separatorLine();
@@ -49,7 +50,7 @@ void startUp(Program& p) {
   p.menuName = "DEFLTMNU";
   p.searchMode = 1;
 
-  if (con.dos().getEnv("ZDCT") != std::optional<std::string>(kLauncherMarker)) {
+  if (con.dos().getEnv("ZDCT") != kLauncherMarker) {
     con.setColors(7, 0);
     con.writeText("Please run this .exe with ZED.BAT", true);
     con.waitKeyThenQuit();
