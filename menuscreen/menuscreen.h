@@ -1,6 +1,8 @@
 // The main menu screen: layout, selection loop, help screen, status line and mouse selection.
 #pragma once
 
+#include <string>
+
 #include "frame/program.h"
 
 namespace zed {
@@ -26,5 +28,17 @@ void handleMouse(Program& p, const MouseReading& reading);
 // Choosing the highlighted item and quitting, shared by the keys and the mouse.
 [[noreturn]] void chooseHighlightedItem(Program& p);
 [[noreturn]] void quitMenu(Program& p);
+
+// A title padded with blanks to the 38 cells of an item line. A longer title cannot be padded: run-time error.
+std::string itemLineText(const std::string& title);
+
+// What the Ctrl and Num Lock rules leave of a keyboard pass.
+enum class NumLockKey {
+  Replaces,  // a Num Lock press that turns the memory on: the key read after it takes the pass's place
+  Keeps,     // the same, but the pass goes on with the key it read first
+};
+// Applies the Ctrl and Num Lock rules to the key just read, with one reading of the flag byte. Returns false
+// when the pass must ignore its key; otherwise `key` is what the pass acts on.
+bool passesLockRules(Program& p, std::string& key, NumLockKey numLockKey);
 
 }  // namespace zed
