@@ -1,0 +1,68 @@
+// A new menu: empty items with the new-menu colours, saved later into the first PATH directory that holds
+// the menu program, or into the current directory.
+#include <optional>
+#include <string>
+
+#include "menudata/locate.h"
+#include "save/save.h"
+
+namespace zed {
+
+namespace {
+
+// Asks the command interpreter whether `dir`\`program` exists; it prints "DZ" into the top-left cell,
+// which is blank before each probe, when it does.
+bool programIn(Program& p, const std::string& dir, const char* program) {
+  p.con.runCommand("IF EXIST " + dir + "\\" + program + " ECHO DZ");
+  return p.con.probeScreenMark();
+}
+
+// The PATH entries as written, each ';' ending one; the text after the last ';' is probed for the other
+// program name, after a clear. Empty entries stand for the root of the current drive.
+std::optional<std::string> programDirectoryInPath(Program& p) {
+  const std::string path = p.con.dos().getEnv("PATH").value_or("");
+  std::string entry;
+  for (char c : path) {
+    if (c != ';') {
+      entry += c;
+      continue;
+    }
+    if (programIn(p, entry, "ZED_EXE.EXE")) return entry;
+    entry.clear();
+  }
+  p.con.clearScreen();
+  if (programIn(p, entry, "ZD-MENU.EXE")) return entry;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void startNewMenu(Program& p) {
+  // 1. An empty menu in the new-menu colours.
+  p.con.clearScreen();
+  p.menu = Menu{};
+  p.menu.borderColor = 7;
+  p.menu.normalColor = 3;
+  p.menu.highlightSet = 14;
+
+  // 2. Whatever the command interpreter prints stays invisible.
+  p.con.setColors(0, 0);
+  p.con.setCursor(1, 1);
+
+  // 3-4. The menu program's directory along PATH.
+  if (std::optional<std::string> dir = programDirectoryInPath(p)) {
+    p.menuDir = *dir;
+  } else {
+    // 5-6. The current directory, as "cd" prints it on row 1; one too long to read back ends the run.
+    p.con.setColors(7, 0);
+    p.con.clearScreen();
+    std::optional<std::string> current = readCurrentDirectoryFromScreen(p, 1);
+    if (!current) p.con.waitKeyThenQuit();
+    p.menuDir = *current;
+  }
+
+  // 7. The editor starts in black on light grey.
+  p.con.setColors(0, 7);
+}
+
+}  // namespace zed

@@ -1,0 +1,51 @@
+// Saving: the menu file and the launch batch, side by side in the menu directory, then the end of the run.
+//
+// Both files are composed in full before anything is written: the new bytes laid over the old file's, so
+// that an older, longer file keeps its tail behind the new data. Dos::replaceFiles then puts both in place
+// together, so a failed save leaves the previous files as they were.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/launcher.h"
+#include "save/save.h"
+
+namespace zed {
+
+namespace {
+
+std::string laidOver(const std::string& fresh, const std::optional<std::string>& old) {
+  if (!old || old->size() <= fresh.size()) return fresh;
+  return fresh + old->substr(fresh.size());
+}
+
+// The menu as it is stored: while the editor runs, highlightFg holds the highlight set number.
+Menu menuToStore(const Program& p) {
+  Menu menu = p.menu;
+  menu.highlightSet = p.highlightFg;
+  return menu;
+}
+
+}  // namespace
+
+void saveMenu(Program& p) {
+  // 1. The file names: the menu directory without one trailing backslash, so C:\ saves into the root.
+  std::string dir = p.menuDir;
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  const std::string menuFile = dir + "\\" + p.menuName + kMenuFileExtension;
+  const std::string launchBatch = dir + "\\" + p.menuName + ".BAT";
+
+  // 2-7. Compose both files, then replace them together.
+  Dos& dos = p.con.dos();
+  const Menu menu = menuToStore(p);
+  std::vector<FileImage> images;
+  images.push_back({menuFile, laidOver(encodeMenuFile(menu), dos.readWholeFile(menuFile))});
+  images.push_back({launchBatch, laidOver(launchBatchText(menu), dos.readWholeFile(launchBatch))});
+  dos.replaceFiles(images);
+
+  // 8-9. The launcher stops after a new menu and starts the menu again after an existing one.
+  p.con.restoreNumLock(p.numLockMemory);
+  p.con.endProgram(p.newMenuMode == 1 ? exitcode::kQuit : exitcode::kStartAgain);
+}
+
+}  // namespace zed
