@@ -2,6 +2,7 @@
 #include "editor/item_screen.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "colours/colours.h"
@@ -125,7 +126,7 @@ void entry(Program& p) {
 enum class NavAction { Down, Up, Left, Right, PageDown, PageUp, Edit, Blank, TogglePause, Colours, Leave };
 
 // The navigation key table; keys not in it are ignored.
-bool navigationAction(const std::string& key, NavAction& action) {
+std::optional<NavAction> navigationAction(const std::string& key) {
   static const std::array<std::pair<std::string, NavAction>, 11> table{{
       {key::kDown, NavAction::Down},
       {key::kUp, NavAction::Up},
@@ -139,13 +140,9 @@ bool navigationAction(const std::string& key, NavAction& action) {
       {key::kAltC, NavAction::Colours},
       {key::kAltQ, NavAction::Leave},
   }};
-  for (const auto& [k, a] : table) {
-    if (k == key) {
-      action = a;
-      return true;
-    }
-  }
-  return false;
+  for (const auto& [k, action] : table)
+    if (k == key) return action;
+  return std::nullopt;
 }
 
 bool isSeparatorRow(int fieldRow) { return fieldRow % 4 == 3; }
@@ -169,9 +166,9 @@ Handover navigationKeyLoop(Program& p) {
   for (;;) {
     std::string key = con.readKeyNoWait();
     if (editor_io::discardOnLockBits(con, true)) continue;
-    NavAction action;
-    if (key.empty() || !navigationAction(key, action)) continue;
-    switch (action) {
+    std::optional<NavAction> action = navigationAction(key);
+    if (!action) continue;
+    switch (*action) {
       case NavAction::Down:
         if (p.fieldRow != 18)
           move(p, [&] { p.fieldRow += isSeparatorRow(p.fieldRow + 1) ? 2 : 1; });
