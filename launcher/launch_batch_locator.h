@@ -1,0 +1,19 @@
+// Finding the launch batch of the menu the menu program shows.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace zed {
+
+// The DOS path of menuName + ".BAT" beside the menu file that the menu program finds with `commandTail`:
+// its own start-up, switch scan and search (PATH, /S, /E, /Y, /Z) run on a headless PC over the host DOS
+// view with `drives`, `environment` and the host directory `hostDirectory` as the current directory.
+// nullopt when the menu file is not found or the tail asks for a new menu.
+std::optional<std::string> findLaunchBatch(const std::string& commandTail,
+                                           const std::map<std::string, std::string>& environment,
+                                           const std::map<char, std::string>& drives,
+                                           const std::string& hostDirectory);
+
+}  // namespace zed

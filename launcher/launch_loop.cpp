@@ -1,0 +1,57 @@
+#include "launcher/launch_loop.h"
+
+#include "frame/launcher.h"
+#include "launcher/batch_runner.h"
+
+extern char** environ;
+
+namespace zed {
+
+int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
+  bool pause = false;
+  while (true) {
+    std::optional<int> code = steps.runMenu(pause);
+    pause = false;
+    if (!code) return 127;
+    if (steps.stopRequested && steps.stopRequested()) return *code;
+    if (*code == exitcode::kQuit) return 0;
+    if (*code == exitcode::kStop) return 1;
+    if (*code == exitcode::kStartAgain) continue;
+    if (*code >= exitcode::kFirstItem && *code <= exitcode::kLastPausedItem) {
+      std::optional<std::string> batch = steps.findLaunchBatch();
+      if (batch) steps.runLaunchBatch(*batch, *code);
+      else steps.say(kBadCommand);
+      if (steps.stopRequested && steps.stopRequested()) return *code;
+      pause = *code >= exitcode::kFirstPausedItem || pauseAfterEveryItem;
+      continue;
+    }
+    steps.say("zd-menu ended with exit code " + std::to_string(*code));
+    return *code;
+  }
+}
+
+std::vector<std::string> menuEnvironment(const std::vector<std::string>& hostEnvironment, bool pause) {
+  std::vector<std::string> env;
+  for (const std::string& entry : hostEnvironment)
+    if (entry.rfind("ZDCT=", 0) != 0 && entry.rfind("RTMS=", 0) != 0) env.push_back(entry);
+  env.push_back(std::string("ZDCT=") + kLauncherMarker);
+  if (pause) env.push_back("RTMS=1");
+  return env;
+}
+
+std::vector<std::string> hostEnvironmentEntries() {
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e) entries.push_back(*e);
+  return entries;
+}
+
+std::map<std::string, std::string> environmentMap(const std::vector<std::string>& entries) {
+  std::map<std::string, std::string> env;
+  for (const std::string& entry : entries) {
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos && eq > 0) env.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  return env;
+}
+
+}  // namespace zed

@@ -1,0 +1,39 @@
+// The launcher's loop: start the menu program, act on its exit code, run the launch batch, start it again.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zed {
+
+struct LauncherSteps {
+  // Runs the menu program once, with the return-to-menu pause first when `pause`; its exit code, or
+  // nullopt when it could not be started (the step has said why).
+  std::function<std::optional<int>(bool pause)> runMenu;
+  // The DOS path of the menu's launch batch, or nullopt when the menu file cannot be found.
+  std::function<std::optional<std::string>()> findLaunchBatch;
+  // Runs the launch batch while the exit code is the errorlevel.
+  std::function<void(const std::string& dosPath, int exitCode)> runLaunchBatch;
+  std::function<void(const std::string& line)> say;
+  // A request to stop (a signal) seen after the menu program or a batch ended.
+  std::function<bool()> stopRequested;
+};
+
+// Loops until the menu program stops; returns the launcher's exit code: 0 after the menu's 1 (the user
+// left), 1 after its 0 (an error screen or an abnormal end), 127 when it could not be started, any other
+// code as the menu gave it. `pauseAfterEveryItem` (the dry run) asks for the pause after every item, so
+// each report can be read.
+int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem);
+
+// The menu program's environment: this one's, with ZDCT set to the launcher marker and RTMS "1" only
+// when `pause`.
+std::vector<std::string> menuEnvironment(const std::vector<std::string>& hostEnvironment, bool pause);
+
+// This process's environment as entries "NAME=value", and as a map.
+std::vector<std::string> hostEnvironmentEntries();
+std::map<std::string, std::string> environmentMap(const std::vector<std::string>& entries);
+
+}  // namespace zed

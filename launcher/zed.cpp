@@ -1,0 +1,126 @@
+// zed: the launcher. Starts the menu program zd-menu, acts on its exit code, runs the launch batch of the
+// chosen item and starts the menu again.
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "console/dos.h"
+#include "launcher/batch_runner.h"
+#include "launcher/launch_batch_locator.h"
+#include "launcher/launch_loop.h"
+#include "launcher/program_starter.h"
+#include "launcher/zed_options.h"
+
+#ifndef ZED_VERSION
+#define ZED_VERSION "1.0"
+#endif
+#ifndef ZED_DOC_DIR
+#define ZED_DOC_DIR "/usr/local/share/doc/zed"
+#endif
+
+namespace {
+
+volatile sig_atomic_t interruptedBatch = 0;
+volatile sig_atomic_t stopSignal = 0;
+
+// Ctrl+C ends a running batch (the program it started gets the signal itself); zed goes on.
+void onInterrupt(int) { interruptedBatch = 1; }
+
+// SIGTERM and SIGHUP end zed once the program running now has been told.
+void onStop(int sig) {
+  stopSignal = sig;
+  interruptedBatch = 1;
+  zed::forwardSignalToRunningProgram(sig);
+}
+
+void installSignalHandlers() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onInterrupt;
+  sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = onStop;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGQUIT, &sa, nullptr);
+}
+
+// The directory of this executable: the menu program is installed beside it.
+std::string ownDirectory(const char* argv0) {
+  std::string self(PATH_MAX, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  self = n > 0 ? self.substr(0, static_cast<size_t>(n)) : std::string(argv0);
+  size_t slash = self.rfind('/');
+  return slash == std::string::npos ? "." : self.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string currentDirectory() {
+  std::string cwd(PATH_MAX, '\0');
+  if (!::getcwd(cwd.data(), cwd.size())) return "/";
+  return cwd.c_str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zed;
+  ZedOptions options = parseZedOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) {
+    std::cerr << "zed: " << options.error << "\nTry 'zed --help' for more information.\n";
+    return 2;
+  }
+  if (options.help) {
+    std::cout << zedHelpText(ZED_DOC_DIR);
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "zed " << ZED_VERSION << '\n';
+    return 0;
+  }
+
+  installSignalHandlers();
+  const std::string menuProgram = ownDirectory(argv[0]) + "/zd-menu";
+  // Every start of the menu, and every launch batch, begins in the directory zed was started in.
+  const std::string startDirectory = currentDirectory();
+  std::string tail;
+  for (const std::string& s : options.switches) tail += (tail.empty() ? "" : " ") + s;
+
+  LauncherSteps steps;
+  steps.runMenu = [&](bool pause) -> std::optional<int> {
+    std::vector<std::string> env = menuEnvironment(hostEnvironmentEntries(), pause);
+    std::vector<std::string> args{"zd-menu"};
+    args.insert(args.end(), options.switches.begin(), options.switches.end());
+    std::string error;
+    auto code = runHostProgram(menuProgram, args, startDirectory, &env, error);
+    if (!code) std::cerr << "zed: cannot start " << menuProgram << ": " << error << '\n';
+    return code;
+  };
+  steps.findLaunchBatch = [&] {
+    return findLaunchBatch(tail, environmentMap(hostEnvironmentEntries()),
+                           HostDosView::drivesFromHostEnvironment(), startDirectory);
+  };
+  steps.runLaunchBatch = [&](const std::string& batch, int exitCode) {
+    Dos dos(HostDosView(HostDosView::drivesFromHostEnvironment(), startDirectory),
+            environmentMap(hostEnvironmentEntries()), "");
+    HostProgramStarter host(std::cerr);
+    DryRunStarter dry(std::cout);
+    ProgramStarter& starter = options.dryRun ? static_cast<ProgramStarter&>(dry) : host;
+    BatchRunner runner(dos, starter, std::cout);
+    interruptedBatch = 0;
+    runner.interrupted = [] { return interruptedBatch != 0; };
+    runner.runFile(batch, {}, exitCode);
+    std::cout.flush();
+  };
+  steps.say = [](const std::string& line) { std::cout << line << std::endl; };
+  steps.stopRequested = [] { return stopSignal != 0; };
+
+  int code = runLauncher(steps, options.dryRun);
+  if (stopSignal) return 128 + stopSignal;
+  return code;
+}
