@@ -1,7 +1,5 @@
 #include "console/key_script.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -226,27 +224,33 @@ bool parseLine(std::string_view line, std::vector<ScriptEvent>& out, bool& start
     return true;
   }
   if (sameIgnoringCase(head, "Wait")) {
-    bool ok = w.size() == 2;
-    double seconds = 0;
-    if (ok) {
-      // Digits with at most one decimal point.
-      std::string s(w[1]);
-      int points = 0, digits = 0;
-      for (char c : s) {
-        if (c == '.') ++points;
-        else if (c >= '0' && c <= '9') ++digits;
-        else ok = false;
+    // Seconds with decimals, counted exactly in hundredths (a third decimal rounds).
+    std::optional<long> reads;
+    if (w.size() == 2 && w[1].size() <= 15) {
+      std::string_view s = w[1];
+      size_t point = s.find('.');
+      std::string_view whole = s.substr(0, point);
+      std::string_view fraction = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
+      auto digits = [](std::string_view d) {
+        for (char c : d)
+          if (c < '0' || c > '9') return false;
+        return true;
+      };
+      if (digits(whole) && digits(fraction) && !(whole.empty() && fraction.empty())) {
+        long n = 0;
+        for (char c : whole) n = n * 10 + (c - '0');
+        for (size_t i = 0; i < 2; ++i) n = n * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+        if (fraction.size() > 2 && fraction[2] >= '5') ++n;
+        reads = n;
       }
-      ok = ok && points <= 1 && digits > 0 && s.size() <= 15;
-      if (ok) seconds = std::strtod(s.c_str(), nullptr);
     }
-    if (!ok) {
+    if (!reads) {
       message = "Wait takes a number of seconds";
       return false;
     }
     ScriptEvent e;
     e.kind = ScriptEvent::Kind::Wait;
-    e.reads = std::lround(seconds / 0.01);
+    e.reads = *reads;
     out.push_back(e);
     return true;
   }

@@ -103,7 +103,7 @@ std::string VirtualPc::readKey() {
     }
     return empty();
   }
-  if (next_ == events_.size() && (next_ > 0 || due)) {
+  if (next_ == events_.size()) {
     if (afterEnd_ >= kReadsAfterEnd) {
       stopped_ = true;
       throw MachineStopped{};
@@ -196,8 +196,6 @@ void VirtualPc::setMouse(int column, int row, bool buttonDown) {
   mouseY_ = (row - 1) * 8;
   buttons_ = buttonDown ? 1 : 0;
 }
-
-void VirtualPc::apply(const ScriptEvent&) {}
 
 std::unique_ptr<VirtualPc> makeVirtualPc(const VirtualPcSetup& setup) {
   KeyScriptError error;

@@ -48,8 +48,6 @@ class VirtualPc : public Pc {
   void setMouse(int column, int row, bool buttonDown);
 
  private:
-  void apply(const ScriptEvent& e);
-
   Dos dos_;
   long long hundredths_;  // since 01-01-0001 00:00:00
   uint8_t flags_;
