@@ -56,6 +56,12 @@ class WatchPc : public Pc {
     for (int c = first; c <= last; ++c) bytes += static_cast<char>(charAt(row, c));
     return cp437ToUtf8(bytes);
   }
+  // The whole screen as Unicode, one line per row.
+  std::string screen() const {
+    std::string s;
+    for (int r = 1; r <= kScreenRows; ++r) s += text(r) + "\n";
+    return s;
+  }
   // True when every cell of columns `first` to `last` of the row has attribute `attr`.
   bool attrsAre(int row, int first, int last, uint8_t attr) const {
     for (int c = first; c <= last; ++c)
