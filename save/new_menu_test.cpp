@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -115,6 +116,28 @@ TEST(NewMenu, ProgramDirectoryAlongPath) {
       EXPECT_EQ(run.pc->charAt(1, column), "DZ"[column - 1]);
       EXPECT_EQ(run.pc->attrAt(1, column), 0) << "the probe's answer stays invisible";
     }
+    EXPECT_EQ(run.pc->charAt(2, 1), ' ') << "no probe after the one that found the program";
+  }
+}
+
+// The last entry is probed on a screen cleared in black on black; earlier hits leave the start-up screen.
+TEST(NewMenu, TheLastProbeRunsOnAClearedScreen) {
+  struct Case {
+    const char* file;
+    std::string otherCells;
+  };
+  for (const Case& k : {Case{"MENU/ZD-MENU.EXE", "00"}, Case{"DOS/ZED_EXE.EXE", "07"}}) {
+    SCOPED_TRACE(k.file);
+    ScratchDir c;
+    c.mkdir("WORK");
+    c.write(k.file, "MZ");
+    NewMenuRun run = runNewMenu(c, "C:\\DOS;C:\\MENU", "C:\\WORK");
+    ASSERT_EQ(run.exitCode, kReturned);
+    std::string expected = "0000";
+    for (int cell = 3; cell <= 80 * 25; ++cell) expected += k.otherCells;
+    std::string shown = run.pc->attributeText();
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    EXPECT_EQ(shown, expected);
   }
 }
 
@@ -148,6 +171,79 @@ TEST(NewMenu, CurrentDirectoryFallback) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.pc->rowText(1), k.cwd.substr(0, 80) + std::string(80 - std::min<size_t>(80, k.cwd.size()), ' '));
     EXPECT_EQ(run.pc->attrAt(1, 1), 0x07);
+  }
+}
+
+// The whole program with /N: the menu program is found in the last PATH entry, the editor opens on an
+// empty menu in the new-menu colours, and Save As writes the new menu there.
+struct EndToEnd {
+  int exitCode = -1;  // -1: still waiting for keys when the script ran out
+  std::unique_ptr<VirtualPc> pc;
+};
+
+EndToEnd runWholeProgram(const ScratchDir& c, const std::string& keys) {
+  c.mkdir("WORK");
+  c.mkdir("DOS");
+  makeExecutable(c, "MENU/zd-menu");
+  EndToEnd run;
+  run.pc = makePc(c, "C:\\DOS;C:\\MENU", "C:\\WORK", "/N", keys);
+  try {
+    run.exitCode = runMenuProgram(*run.pc);
+  } catch (const MachineStopped&) {
+  }
+  return run;
+}
+
+TEST(NewMenuEndToEnd, EditorOpensOnAnEmptyMenuInTheNewMenuColours) {
+  ScratchDir c;
+  EndToEnd editor = runWholeProgram(c, "");
+  ASSERT_EQ(editor.exitCode, -1);
+  EXPECT_EQ(editor.pc->rowText(1), "Title     :" + std::string(28, ' ') + "Title     :" + std::string(30, ' '));
+  EXPECT_EQ(editor.pc->attrAt(1, 1), 0x03) << "the first title is the current field";
+  EXPECT_EQ(editor.pc->attrAt(1, 12), 0x70);
+
+  // The colour editor shows 7, 3 and 14: the markers stand at columns 19-22, 7-10 and 40-43.
+  struct Marker {
+    const char* keys;
+    int top;
+    int left;
+  };
+  for (const Marker& m : {Marker{"Alt-C", 7, 19}, Marker{"Alt-C\nDown", 12, 7}, Marker{"Alt-C\nDown\nDown", 17, 40}}) {
+    SCOPED_TRACE(m.keys);
+    ScratchDir d;
+    EndToEnd colours = runWholeProgram(d, m.keys);
+    ASSERT_EQ(colours.exitCode, -1);
+    const VirtualPc& pc = *colours.pc;
+    EXPECT_EQ(pc.charAt(m.top, m.left), 0xDA);
+    EXPECT_EQ(pc.charAt(m.top, m.left + 3), 0xBF);
+    EXPECT_EQ(pc.charAt(m.top + 3, m.left), 0xC0);
+    EXPECT_EQ(pc.attrAt(m.top, m.left), 0x07);
+    EXPECT_EQ(pc.attrAt(2, 2), 0x1B) << "set 14: light cyan on blue";
+    EXPECT_EQ(pc.attrAt(2, 41), 0x03);
+    EXPECT_EQ(pc.attrAt(1, 1), 0x07);
+  }
+}
+
+TEST(NewMenuEndToEnd, SaveAsWritesTheNewMenuIntoTheProgramDirectory) {
+  struct Case {
+    const char* keys;
+    std::string colourBytes;  // frame + 50, set + 51, titles + 50
+  };
+  const Case cases[] = {
+      {"Alt-Q\nDown\nDown\nEnter\n\"new\"\nEnter", "9A5"},
+      // Frame 8, set 13 chosen in the colour editor, kept through the editor's return.
+      {"Alt-C\nRight\nDown\nDown\nLeft\nDown\nEnter\nAlt-Q\nDown\nDown\nEnter\n\"new\"\nEnter", ":@5"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.keys);
+    ScratchDir c;
+    EndToEnd run = runWholeProgram(c, k.keys);
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string zdl = c.read("MENU/NEW.ZDL");
+    EXPECT_EQ(zdl, "ZDMENU_BP6" + k.colourBytes + std::string(80, '\0'));
+    EXPECT_EQ(c.read("MENU/NEW.BAT"), launchBatchText(Menu{}));
+    EXPECT_FALSE(c.exists("MENU/DEFLTMNU.ZDL"));
+    EXPECT_FALSE(c.exists("WORK/NEW.ZDL"));
   }
 }
 
