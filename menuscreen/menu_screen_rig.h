@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/program.h"
@@ -39,7 +40,12 @@ class WatchPc : public Pc {
   uint8_t keyFlags() override { return inner_->keyFlags(); }
   void setKeyFlags(uint8_t value) override { inner_->setKeyFlags(value); }
   bool mouseInstalled() override { return inner_->mouseInstalled(); }
-  void mouseCall(MouseFunction function, MouseRegisters& regs) override { inner_->mouseCall(function, regs); }
+  // When set, a driver reading gives these registers (pixel positions the virtual mouse cannot take).
+  std::optional<MouseRegisters> mouseReading;
+  void mouseCall(MouseFunction function, MouseRegisters& regs) override {
+    inner_->mouseCall(function, regs);
+    if (function == MouseFunction::Read && mouseReading) regs = *mouseReading;
+  }
   ClockReading clock() override { return inner_->clock(); }
   Dos& dos() override { return inner_->dos(); }
   void setVideoMode(int mode) override {
