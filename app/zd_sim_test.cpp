@@ -1,0 +1,243 @@
+// The headless runner as its users see it: the built zd-sim binary, its options, dumps and exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/scratch_dir.h"
+
+namespace zed {
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs zd-sim with `args`, `keys` on standard input and `extraEnv` added to the environment.
+Result zdSim(const std::vector<std::string>& args, const std::string& keys = "",
+             const std::vector<std::string>& extraEnv = {}) {
+  static const std::string binary = [] {
+    if (const char* dir = std::getenv("ZED_BINARY_DIR")) return std::string(dir) + "/app/zd-sim";
+    // Beside this test program, which is built in the same directory.
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    return self.substr(0, self.rfind('/')) + "/zd-sim";
+  }();
+  ScratchDir io;
+  io.write("in", keys);
+  const std::string in = io.str() + "/in", out = io.str() + "/out", err = io.str() + "/err";
+  pid_t child = ::fork();
+  if (child == 0) {
+    for (const std::string& e : extraEnv) ::putenv(const_cast<char*>(e.c_str()));
+    int fdIn = ::open(in.c_str(), O_RDONLY);
+    int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fdIn < 0 || fdOut < 0 || fdErr < 0) ::_exit(200);
+    ::dup2(fdIn, 0);
+    ::dup2(fdOut, 1);
+    ::dup2(fdErr, 2);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(201);
+  }
+  int wstatus = 0;
+  ::waitpid(child, &wstatus, 0);
+  Result r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = io.read("out");
+  r.err = io.read("err");
+  return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> v;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    v.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return v;
+}
+
+size_t characters(const std::string& utf8) {
+  size_t pos = 0, n = 0;
+  while (pos < utf8.size() && nextUtf8(utf8, pos)) ++n;
+  return pos == utf8.size() ? n : 0;
+}
+
+std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+// A menu directory D:\MENUS holding a menu with one title, "Game", in the first item.
+class ZdSimTest : public ::testing::Test {
+ protected:
+  ZdSimTest() {
+    std::string menu = "ZDMENU_BP6";
+    menu += "9A5";
+    menu += std::string("\0\0\4\0\0\0\0\0", 8) + "Game" + std::string(72, '\0');
+    dir.write("Menus/defltmnu.zdl", menu);
+  }
+  std::vector<std::string> onMenu(std::vector<std::string> more) const {
+    std::vector<std::string> args = {"--env", "ZDCT=Z", "--drive", "D=" + dir.str(), "--cd", "D:\\MENUS"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  ScratchDir dir;
+};
+
+TEST_F(ZdSimTest, BadCommandLinesAreRefusedBeforeTheProgramStarts) {
+  dir.write("bad.keys", "Enter\nF13\n");
+  dir.mkdir("keysdir");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;  // part of the message on standard error
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"--drive"}, "needs a value"},
+      {{"--drive", "1=/tmp"}, "drive letter"},
+      {{"--drive", "D:/tmp"}, "drive letter"},
+      {{"--drive", "D=" + dir.str() + "/none"}, "no such directory"},
+      {{"--env", "=x"}, "NAME=VALUE"},
+      {{"--env", "NOVALUE"}, "NAME=VALUE"},
+      {{"--clock", "1-1-2000 0:00:00"}, "MM-DD-YYYY"},
+      {{"--clock", "02-29-2001 00:00:00"}, "no such date"},
+      {{"--clock", "01-01-1899 00:00:00"}, "no such date"},
+      {{"--clock", "01-01-2000 24:00:00"}, "no such date"},
+      {{"--flags", "256"}, "0-255"},
+      {{"--flags", "-1"}, "0-255"},
+      {{"--flags", "x"}, "0-255"},
+      {{"--screen=yes"}, "takes no value"},
+      {{"--cd", "Q:\\"}, "Q:"},
+      {{"--cd", "C:\\NO\\SUCH\\DIR"}, "NO\\SUCH"},
+      {{"--keys", dir.str() + "/none.keys"}, "cannot read key script"},
+      {{"--keys", dir.str() + "/keysdir"}, "cannot read key script"},
+      {{"--keys", dir.str() + "/bad.keys"}, "line 2: unknown key \"F13\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--screen"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = zdSim(args);
+    EXPECT_EQ(r.status, 2) << c.args[0];
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.args[0] << ": the program ran";
+  }
+  Result bad = zdSim({"--keys", "-", "--screen"}, "Enter\n\"€\"\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("line 2"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(ZdSimTest, ScreenThenAttributesAfterTheRun) {
+  Result r = zdSim(onMenu({"--keys", "-", "--attrs", "--screen", "--", "/Z"}), "Wait 0.5\n");
+  EXPECT_EQ(r.status, 124);
+  EXPECT_EQ(r.err, "still running\n");
+  auto all = lines(r.out);
+  ASSERT_EQ(all.size(), 50u);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(characters(all[i]), 80u) << "screen line " << i + 1;
+  for (int i = 25; i < 50; ++i) {
+    EXPECT_EQ(all[i].size(), 160u) << "attribute line " << i - 24;
+    EXPECT_EQ(all[i].find_first_not_of("0123456789ABCDEF"), std::string::npos) << all[i];
+  }
+  EXPECT_EQ(all[0].substr(0, 9), "╔══");
+  EXPECT_EQ(trimmed(all[1]).substr(0, 7), "║Game");
+  EXPECT_EQ(all[25].substr(0, 2), "07");  // the frame in border colour 7 on black
+  EXPECT_EQ(r.out.back(), '\n');
+}
+
+TEST_F(ZdSimTest, WithoutTheLauncherMarker) {
+  Result waiting = zdSim({"--screen"});
+  EXPECT_EQ(waiting.status, 124);
+  EXPECT_EQ(waiting.err, "still running\n");
+  EXPECT_EQ(trimmed(lines(waiting.out)[0]), "Please run this .exe with ZED.BAT");
+
+  for (std::string key : {"\"x\"", "Esc", "F1", "Alt-E"}) {
+    Result r = zdSim({"--keys", "-", "--screen"}, key + "\n");
+    EXPECT_EQ(r.status, 1) << key;
+    EXPECT_EQ(r.err, "") << key;
+    EXPECT_EQ(trimmed(lines(r.out)[0]), "Please run this .exe with ZED.BAT") << key;
+  }
+}
+
+TEST_F(ZdSimTest, ReturnToMenuPauseWaitsForTheSpaceBar) {
+  Result held = zdSim({"--env", "RTMS=1", "--keys", "-", "--screen"}, "Ctrl-Space\n\"x\"\nEnter\n");
+  EXPECT_EQ(held.status, 124);
+  EXPECT_EQ(trimmed(lines(held.out)[24]), "Press space bar to return to menu.");
+
+  Result released = zdSim({"--env", "RTMS=1", "--keys", "-", "--screen"}, "Ctrl-Space\nSpace\nEnter\n");
+  EXPECT_EQ(released.status, 1);
+  EXPECT_EQ(trimmed(lines(released.out)[0]), "Please run this .exe with ZED.BAT");
+  EXPECT_EQ(trimmed(lines(released.out)[24]), "");
+}
+
+TEST_F(ZdSimTest, TheProgramsExitCodeIsTheStatus) {
+  struct Case {
+    std::string keys;
+    int status;
+  };
+  const Case cases[] = {{"Enter\n", 11}, {"Esc\n", 1}, {"Start\nEnter\n", 11}};
+  for (const Case& c : cases) EXPECT_EQ(zdSim(onMenu({"--keys", "-", "/Z"}), c.keys).status, c.status) << c.keys;
+
+  // The same script from a file.
+  dir.write("run.keys", "# pick the first item\nWait 0.2\nEnter\n");
+  EXPECT_EQ(zdSim(onMenu({"--keys", dir.str() + "/run.keys", "/Z"})).status, 11);
+}
+
+TEST_F(ZdSimTest, CommandTailWordsAreJoinedWithSingleBlanks) {
+  Result r = zdSim(onMenu({"--keys", "-", "--screen", "/Y", "\\NODIR", "/S", "MINE"}), "Wait 0.5\n");
+  EXPECT_EQ(r.status, 124);
+  auto screen = lines(r.out);
+  EXPECT_EQ(trimmed(screen[0]), "Unable to find menu file as specified on command line.");
+  EXPECT_EQ(trimmed(screen[1]), ">->\\NODIR\\MINE<-<");
+  EXPECT_EQ(trimmed(screen[2]), "MINE");
+
+  // After "--" a word that looks like an option belongs to the tail too.
+  Result dashed = zdSim(onMenu({"--keys", "-", "--screen", "--", "--screen"}), "Wait 0.5\n");
+  EXPECT_EQ(dashed.status, 124);
+  EXPECT_EQ(lines(dashed.out).size(), 25u);  // one dump: the second "--screen" was no option
+}
+
+TEST_F(ZdSimTest, ClockMouseAndFlagsReachTheStatusLine) {
+  const std::string keys = "Wait 1.5\nMouse 80 25 down\nWait 0.2\n";
+  Result midnight = zdSim(onMenu({"--clock", "12-31-1999 23:59:59", "--keys", "-", "--screen", "/Z"}), keys);
+  std::string row25 = lines(midnight.out).at(24);
+  EXPECT_NE(row25.find("01-01-2000"), std::string::npos) << row25;
+  EXPECT_NE(row25.find("1 80 25"), std::string::npos) << row25;
+  EXPECT_EQ(row25.find("SL"), std::string::npos) << row25;
+
+  Result other = zdSim(onMenu({"--clock=07-04-2024 10:00:00", "--no-mouse", "--flags", "80", "--keys", "-",
+                               "--screen", "/Z"}),
+                       keys);
+  row25 = lines(other.out).at(24);
+  EXPECT_NE(row25.find("07-04-2024"), std::string::npos) << row25;
+  EXPECT_EQ(row25.find("80 25"), std::string::npos) << row25;  // no driver: the event changed nothing
+  EXPECT_NE(row25.find("SL CL"), std::string::npos) << row25;
+}
+
+TEST_F(ZdSimTest, HostDriveVariablesDoNotMapDrives) {
+  std::string variable = "ZED_DRIVE_D=" + dir.str();
+  Result r = zdSim({"--env", "ZDCT=Z", "--cd", "D:\\MENUS", "--screen", "/Z"}, "", {variable});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("D:"), std::string::npos) << r.err;
+}
+
+TEST_F(ZdSimTest, HelpNamesTheOptions) {
+  Result r = zdSim({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--drive", "--cd", "--env", "--clock", "--flags", "--no-mouse", "--keys", "--screen",
+                             "--attrs", "124"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace zed
