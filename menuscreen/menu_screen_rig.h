@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "app/program.h"
@@ -23,13 +25,16 @@ class WatchPc : public Pc {
 
   VirtualPc& inner() { return *inner_; }
 
-  // When set, rows 1-24 are filled with the mark just before each key reaches the program.
-  bool markBeforeEachKey = false;
+  // When set, rows 1-24 are filled with the mark just before each key or mouse change reaches the program.
+  bool markBeforeEachEvent = false;
   static constexpr uint8_t kMarkChar = 0xFE, kMarkAttr = 0xFF;
 
   std::string readKey() override {
+    const MouseRegisters before = mouseNow();
     std::string k = inner_->readKey();
-    if (!k.empty() && markBeforeEachKey) {
+    const MouseRegisters after = mouseNow();
+    const bool mouseMoved = before.buttons != after.buttons || before.x != after.x || before.y != after.y;
+    if (markBeforeEachEvent && (!k.empty() || mouseMoved)) {
       for (int i = 0; i < 160 * 24; i += 2) {
         video[i] = kMarkChar;
         video[i + 1] = kMarkAttr;
@@ -53,6 +58,14 @@ class WatchPc : public Pc {
     Pc::setVideoMode(mode);
   }
 
+  // Cells of rows 1-24 written since the last mark.
+  std::set<std::pair<int, int>> writtenCells() const {
+    std::set<std::pair<int, int>> cells;
+    for (int row = 1; row <= 24; ++row)
+      for (int column = 1; column <= kScreenColumns; ++column)
+        if (written(row, column)) cells.insert({row, column});
+    return cells;
+  }
   bool written(int row, int column) const {
     return charAt(row, column) != kMarkChar || attrAt(row, column) != kMarkAttr;
   }
@@ -76,6 +89,11 @@ class WatchPc : public Pc {
   }
 
  private:
+  MouseRegisters mouseNow() {
+    MouseRegisters r;
+    inner_->mouseCall(MouseFunction::Read, r);
+    return r;
+  }
   std::unique_ptr<VirtualPc> inner_;
 };
 
@@ -111,10 +129,10 @@ class MenuRig {
   }
 
   // Runs the whole program with the menu on the PATH; each script line is one event.
-  MenuRun run(const std::string& script, bool markBeforeEachKey = false) {
+  MenuRun run(const std::string& script, bool markBeforeEachEvent = false) {
     writeMenu();
     MenuRun r = start(script);
-    r.pc->markBeforeEachKey = markBeforeEachKey;
+    r.pc->markBeforeEachEvent = markBeforeEachEvent;
     try {
       r.exitCode = runMenuProgram(*r.pc);
     } catch (const MachineStopped&) {
@@ -160,6 +178,28 @@ class MenuRig {
     return r;
   }
 };
+
+// The 38 cells of the item line of item row `row`, column `column`.
+inline std::set<std::pair<int, int>> itemLineCells(int row, int column) {
+  std::set<std::pair<int, int>> cells;
+  for (int i = 0; i < 38; ++i) cells.insert({2 * row, (column == 1 ? 2 : 41) + i});
+  return cells;
+}
+
+// A menu with every slot titled by its place ("L3" is the left item of row 3), so a moved highlight shows.
+inline void titleEverySlot(Menu& menu) {
+  for (int row = 1; row <= kItemRows; ++row)
+    for (int column = 1; column <= kItemColumns; ++column)
+      menu.item(row, column).title = (column == 1 ? "L" : "R") + std::to_string(row);
+}
+
+// The item row and column whose line carries the highlight colours, or {0, 0} when none does.
+inline std::pair<int, int> highlighted(const WatchPc& pc) {
+  for (int row = 1; row <= kItemRows; ++row)
+    for (int column = 1; column <= kItemColumns; ++column)
+      if (pc.attrsAre(2 * row, column == 1 ? 2 : 41, column == 1 ? 39 : 78, kHighlightAttr)) return {row, column};
+  return {0, 0};
+}
 
 // Script lines for `count` presses of a key.
 inline std::string repeat(const std::string& keyName, int count) {

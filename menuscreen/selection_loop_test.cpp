@@ -10,21 +10,6 @@
 namespace zed::test {
 namespace {
 
-// A menu with every slot titled by its place ("L3" is the left item of row 3), so a moved highlight shows.
-void titleEverySlot(Menu& menu) {
-  for (int row = 1; row <= kItemRows; ++row)
-    for (int column = 1; column <= kItemColumns; ++column)
-      menu.item(row, column).title = (column == 1 ? "L" : "R") + std::to_string(row);
-}
-
-// The item row and column whose line carries the highlight colours, or {0, 0} when none does.
-std::pair<int, int> highlighted(const WatchPc& pc) {
-  for (int row = 1; row <= kItemRows; ++row)
-    for (int column = 1; column <= kItemColumns; ++column)
-      if (pc.attrsAre(2 * row, column == 1 ? 2 : 41, column == 1 ? 39 : 78, kHighlightAttr)) return {row, column};
-  return {0, 0};
-}
-
 TEST(SelectionLoop, ExitCodes) {
   struct Case {
     const char* why;
@@ -86,9 +71,7 @@ TEST(SelectionLoop, KeysThatCannotMoveRedrawNothing) {
     titleEverySlot(rig.menu);
     MenuRun r = rig.run(c.script, true);
     ASSERT_TRUE(r.stopped) << c.why;
-    for (int row = 1; row <= 24; ++row)
-      for (int column = 1; column <= 80; ++column)
-        ASSERT_FALSE(r.pc->written(row, column)) << c.why << " wrote " << row << "," << column;
+    EXPECT_TRUE(r.pc->writtenCells().empty()) << c.why;
   }
 }
 
@@ -112,16 +95,9 @@ TEST(SelectionLoop, MovingRewritesExactlyTheTwoItemLines) {
     ASSERT_TRUE(r.stopped) << c.why;
     const WatchPc& pc = *r.pc;
     auto first = [](int column) { return column == 1 ? 2 : 41; };
-    std::set<std::pair<int, int>> expected;
-    for (int i = 0; i < 38; ++i) {
-      expected.insert({2 * c.fromRow, first(c.fromColumn) + i});
-      expected.insert({2 * c.toRow, first(c.toColumn) + i});
-    }
-    std::set<std::pair<int, int>> written;
-    for (int row = 1; row <= 24; ++row)
-      for (int column = 1; column <= 80; ++column)
-        if (pc.written(row, column)) written.insert({row, column});
-    EXPECT_EQ(written, expected) << c.why;
+    std::set<std::pair<int, int>> expected = itemLineCells(c.fromRow, c.fromColumn);
+    expected.merge(itemLineCells(c.toRow, c.toColumn));
+    EXPECT_EQ(pc.writtenCells(), expected) << c.why;
 
     auto padded = [](int row, int column) {
       std::string t = (column == 1 ? "L" : "R") + std::to_string(row);
