@@ -33,7 +33,7 @@ float secondsSinceRelease(float now, float release) {
   return elapsed;
 }
 
-// Step 6: the highlight follows a pressed button onto another item line; hovering never moves it.
+// The highlight follows a pressed button onto another item line; hovering never moves it.
 void followPress(Program& p, const MouseReading& r) {
   if (!onItemCell(r)) return;
   const int pointerColumn = r.column <= 39 ? 1 : 2;
@@ -93,7 +93,7 @@ void handleMouse(Program& p, const MouseReading& r) {
     if (onQuitLine(r)) quitMenu(p);
     if (onItemLine(r)) chooseHighlightedItem(p);
   }
-  // 6.
+  // 6. The highlight follows a press.
   followPress(p, r);
 }
 
