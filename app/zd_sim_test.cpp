@@ -23,12 +23,7 @@ struct Result {
 // Runs zd-sim with `args`, `keys` on standard input and `extraEnv` added to the environment.
 Result zdSim(const std::vector<std::string>& args, const std::string& keys = "",
              const std::vector<std::string>& extraEnv = {}) {
-  static const std::string binary = [] {
-    if (const char* dir = std::getenv("ZED_BINARY_DIR")) return std::string(dir) + "/app/zd-sim";
-    // Beside this test program, which is built in the same directory.
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    return self.substr(0, self.rfind('/')) + "/zd-sim";
-  }();
+  static const std::string binary = std::string(ZED_BINARY_DIR) + "/app/zd-sim";
   ScratchDir io;
   io.write("in", keys);
   const std::string in = io.str() + "/in", out = io.str() + "/out", err = io.str() + "/err";
