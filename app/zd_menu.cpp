@@ -1,0 +1,46 @@
+// zd-menu: the menu program on the terminal. The words after the program name, joined with single
+// blanks, are its command tail; it ends with the exit code the launcher acts on.
+#include <unistd.h>
+
+#include <climits>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "app/program.h"
+#include "console/dos.h"
+#include "console/terminal_pc.h"
+
+extern char** environ;
+
+int main(int argc, char** argv) {
+  using namespace zed;
+  std::string tail;
+  for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+  std::map<std::string, std::string> environment;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry = *e;
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos && eq > 0) environment.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  std::string cwd(PATH_MAX, '\0');
+  if (!::getcwd(cwd.data(), cwd.size())) cwd = "/";
+  Dos dos(HostDosView(HostDosView::drivesFromHostEnvironment(), cwd.c_str()), std::move(environment), tail);
+
+  std::string failure;
+  int code = 0;
+  try {
+    TerminalPc pc(std::move(dos));
+    code = runMenuProgram(pc);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "stopped by an unexpected error";
+  }
+  // The terminal has been given back by now (TerminalPc's destructor).
+  if (!failure.empty()) {
+    std::cerr << "zd-menu: " << failure << '\n';
+    return 0;  // abnormal termination: the launcher stops
+  }
+  return code;
+}
