@@ -23,7 +23,7 @@ constexpr int kItemColumns = 2;
 
 struct Menu {
   // items[row - 1][column - 1], rows 1-10 from the top, column 1 left, 2 right.
-  std::array<std::array<MenuItem, kItemColumns>, kItemRows> items{};
+  std::array<std::array<MenuItem, kItemColumns>, kItemRows> items;  // MenuItem starts empty
   int borderColor = 0;
   int normalColor = 0;
   int highlightSet = 0;
