@@ -34,8 +34,13 @@ TEST(ZedOptions, OwnOptionsAndSwitchesForTheMenu) {
 TEST(ZedOptions, HelpNamesTheSwitchesDrivesAndFiles) {
   std::string help = zedHelpText("/usr/share/doc/zed");
   for (const char* word : {"/S NAME", "/Y DIR", "/E X", "/Z", "/N", "PATH", "ZED_DRIVE_C", "--dry-run",
-                           "NAME.ZDL", "NAME.BAT", "READ-ZED.TXT", "in /usr/share/doc/zed\n"})
+                           "NAME.ZDL", "NAME.BAT", "READ-ZED.TXT in /usr/share/doc/zed tells"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
+  // The sample menu shows it with the pause: it must fit the 80 x 25 screen above the prompt.
+  int lines = 0;
+  for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  EXPECT_LE(lines, 23);
 }
 
 }  // namespace
