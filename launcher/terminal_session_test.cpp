@@ -1,0 +1,202 @@
+// The real programs in a real terminal: zed and zd-menu in tmux, driven with keys and mouse reports as a
+// person would, the screen read back with capture-pane.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/scratch_dir.h"
+#include "launcher/tmux_session.h"
+#include "menudata/menu.h"
+#include "save/save.h"
+
+namespace zed {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTop = "╔" + [] { std::string s; for (int i = 0; i < 38; ++i) s += "═"; return s; }() + "╦";
+const std::string kPause = "Press space bar to return to menu.";
+
+bool menuShown(const std::string& screen) {
+  return screen.rfind(kTop, 0) == 0 && screen.find("╚") != std::string::npos &&
+         screen.find("Press the ESC key to exit.") != std::string::npos;
+}
+
+// The process `name` started under the pane's shell `root` (several tests run at once).
+pid_t descendantNamed(pid_t root, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string pidText = entry.path().filename();
+    if (pidText.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = std::stoi(pidText);
+    std::ifstream comm(entry.path() / "comm");
+    std::string c;
+    std::getline(comm, c);
+    if (c != name) continue;
+    for (pid_t p = pid; p > 1;) {
+      std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      size_t close = line.rfind(')');
+      if (close == std::string::npos) break;
+      pid_t parent = 0;
+      char state;
+      std::istringstream(line.substr(close + 2)) >> state >> parent;
+      if (parent == root) return pid;
+      p = parent;
+    }
+  }
+  return 0;
+}
+
+class TerminalSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    bin = std::string(ZED_BINARY_DIR) + "/bin";
+    for (const char* program : {"zed", "zd-menu"})
+      ASSERT_TRUE(fs::exists(bin + "/" + program)) << bin << "/" << program << " is not built";
+    // Row 1: an item that prints and pauses, and one that writes a file; row 2 right: another writer.
+    auto writer = scratch.write("bin/writer", "#!/bin/sh\necho \"written in $(pwd)\" > out.txt\n");
+    ::chmod(writer.c_str(), 0755);
+    scratch.mkdir("work");
+    scratch.mkdir("mouse");
+    scratch.mkdir("menus");
+    Menu menu;
+    menu.borderColor = 7;
+    menu.normalColor = 3;
+    menu.highlightSet = 14;
+    menu.item(1, 1) = {"Say hello", "M:\\", "echo hello-from-item", 1};
+    menu.item(1, 2) = {"Mouse writer", "M:\\mouse", "writer", 0};
+    menu.item(2, 2) = {"Writer", "M:\\work", "writer", 0};
+    scratch.write("menus/DEFLTMNU.ZDL", encodeMenuFile(menu));
+    scratch.write("menus/DEFLTMNU.BAT", launchBatchText(menu));
+  }
+
+  // zed started from the scratch directory, its menu along PATH; stty is recorded before and after.
+  std::unique_ptr<TmuxSession> start(int width = 80, int height = 25, const std::string& options = "") {
+    // The variables are given on the command line itself: the shell the pane runs may set its own PATH.
+    std::string dir = scratch.str();
+    std::string command = "cd " + dir + " && stty -g > stty.before; ZED_DRIVE_M=" + dir + " PATH=" + dir +
+                          "/menus:" + dir + "/bin:" + bin + ":/usr/bin:/bin " + bin + "/zed " + options +
+                          "; echo ZED-EXIT $?; stty -g > stty.after; sleep 600";
+    auto session = std::make_unique<TmuxSession>(width, height, command, std::vector<std::string>{});
+    EXPECT_TRUE(session->started());
+    return session;
+  }
+
+  void expectTerminalGivenBack(TmuxSession& t, const std::string& exitLine) {
+    EXPECT_TRUE(t.waitForText(exitLine)) << t.screen();
+    EXPECT_TRUE(t.waitFor([&](const std::string&) { return scratch.exists("stty.after"); }));
+    EXPECT_EQ(scratch.read("stty.before"), scratch.read("stty.after"));
+    EXPECT_EQ(t.show("#{alternate_on}"), "0");
+    EXPECT_EQ(t.show("#{cursor_flag}"), "1");
+  }
+
+  ScratchDir scratch;
+  std::string bin;
+};
+
+TEST_F(TerminalSession, TheMenuAppearsWithItsFrameAndEscLeavesTheTerminalAsItWas) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  std::vector<std::string> rows = t->rows();
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(rows[0], kTop + kTop.substr(3, kTop.size() - 6) + "╗");
+  EXPECT_EQ(rows[1].rfind("║Say hello", 0), 0u) << rows[1];
+  EXPECT_NE(rows[1].find("║Mouse writer"), std::string::npos);
+  EXPECT_EQ(rows[2].rfind("╠═", 0), 0u);
+  EXPECT_EQ(t->show("#{alternate_on}"), "1");
+  t->keys({"Escape"});
+  expectTerminalGivenBack(*t, "ZED-EXIT 0");
+}
+
+TEST_F(TerminalSession, ArrowsAndEnterRunAnItemInItsOwnDirectoryAndTheMenuComesBack) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"Down", "Right", "Enter"});
+  ASSERT_TRUE(t->waitFor([&](const std::string&) { return scratch.exists("work/out.txt"); })) << t->screen();
+  EXPECT_EQ(scratch.read("work/out.txt"), "written in " + fs::canonical(scratch.path() / "work").string() + "\n");
+  EXPECT_FALSE(scratch.exists("out.txt"));
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+  EXPECT_EQ(t->screen().find("ZED-EXIT"), std::string::npos);
+  t->keys({"Escape"});
+  EXPECT_TRUE(t->waitForText("ZED-EXIT 0"));
+}
+
+TEST_F(TerminalSession, AnItemWithThePauseShowsThePromptOverItsOutput) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"Enter"});
+  ASSERT_TRUE(t->waitForText(kPause)) << t->screen();
+  std::vector<std::string> rows = t->rows();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24].rfind(kPause, 0), 0u) << t->screen();
+  EXPECT_NE(t->screen().find("hello-from-item"), std::string::npos) << t->screen();
+  EXPECT_EQ(t->show("#{alternate_on}"), "0");  // still the screen the item wrote on
+  t->keys({"Enter", "a"});                     // only the space bar ends the pause
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(t->screen().find(kPause), std::string::npos);
+  t->keys({"Space"});
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+}
+
+TEST_F(TerminalSession, AMouseDoubleClickRunsAnItem) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  // Two presses and releases on row 2, column 45 (the right item of row 1), all in one burst as a quick
+  // double click may arrive: terminal mouse reports, button code + 32, column + 32, row + 32.
+  std::vector<int> burst;
+  for (int code : {0, 3, 0, 3}) burst.insert(burst.end(), {0x1b, '[', 'M', 32 + code, 32 + 45, 32 + 2});
+  t->bytes(burst);
+  ASSERT_TRUE(t->waitFor([&](const std::string&) { return scratch.exists("mouse/out.txt"); })) << t->screen();
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+}
+
+TEST_F(TerminalSession, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
+  auto t = start(70, 20);
+  ASSERT_TRUE(t->waitForText("80 columns and 25 rows")) << t->screen();
+  EXPECT_NE(t->screen().find("70 columns and 20 rows"), std::string::npos);
+  t->resize(80, 24);
+  EXPECT_TRUE(t->waitForText("80 columns and 24 rows")) << t->screen();
+  t->resize(80, 25);
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"Escape"});
+  EXPECT_TRUE(t->waitForText("ZED-EXIT 0"));
+}
+
+TEST_F(TerminalSession, ADryRunReportsAndStartsNothing) {
+  auto t = start(80, 25, "--dry-run");
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"Down", "Right", "Enter"});
+  ASSERT_TRUE(t->waitForText(kPause)) << t->screen();
+  std::string screen = t->screen();
+  EXPECT_NE(screen.find("Drive M:  directory M:\\work"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Program line: writer"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Would start " + scratch.str() + "/bin/writer in " + scratch.str() + "/work"),
+            std::string::npos)
+      << screen;
+  EXPECT_FALSE(scratch.exists("work/out.txt"));
+  t->keys({"Space"});
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+}
+
+TEST_F(TerminalSession, ASignalGivesTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+    SCOPED_TRACE(sig);
+    std::error_code ec;
+    fs::remove(scratch.path() / "stty.after", ec);
+    auto t = start();
+    ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+    pid_t menu = descendantNamed(std::stoi(t->show("#{pane_pid}")), "zd-menu");
+    ASSERT_GT(menu, 0);
+    ::kill(menu, sig);
+    expectTerminalGivenBack(*t, "ZED-EXIT " + std::to_string(128 + sig));
+  }
+}
+
+}  // namespace
+}  // namespace zed
