@@ -144,6 +144,18 @@ TEST_F(TerminalSession, AnItemWithThePauseShowsThePromptOverItsOutput) {
   EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
 }
 
+TEST_F(TerminalSession, AltLettersReachTheEditorAndQuittingItStartsTheMenuAgain) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"M-e"});  // the terminal sends ESC e
+  ASSERT_TRUE(t->waitForText("Title     :")) << t->screen();
+  t->keys({"M-q"});
+  ASSERT_TRUE(t->waitForText("Quit        discard changes")) << t->screen();
+  t->keys({"Enter"});  // Quit: exit code 3, and zed starts the menu again
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+  EXPECT_EQ(t->screen().find("ZED-EXIT"), std::string::npos);
+}
+
 TEST_F(TerminalSession, AMouseDoubleClickRunsAnItem) {
   auto t = start();
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
