@@ -10,13 +10,13 @@ seconds=${2:-10}
 case $build in /*) ;; *) build=$(pwd)/$build ;; esac
 bin=$build/bin
 command -v tmux >/dev/null || { echo "bench_idle_cpu: tmux is needed" >&2; exit 1; }
-[ -x "$bin/zed" ] && [ -x "$bin/zed-sample-menu" ] || { echo "bench_idle_cpu: build first ($bin)" >&2; exit 1; }
+[ -x "$bin/zed" ] && [ -x "$bin/zd-menu" ] || { echo "bench_idle_cpu: build first ($bin)" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zed-bench.XXXXXX")
 socket=zed-bench-$$
 cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"; }
 trap cleanup EXIT
-"$bin/zed-sample-menu" "$scratch" M
+cp "$repo/samples/DEFLTMNU.ZDL" "$repo/samples/DEFLTMNU.BAT" "$scratch/"
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
   "cd $scratch && TERM=screen LANG=C.UTF-8 ZED_DRIVE_M=$scratch PATH=$scratch:$bin:/usr/bin:/bin $bin/zed; sleep 600"
 

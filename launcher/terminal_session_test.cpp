@@ -80,10 +80,16 @@ class TerminalSession : public ::testing::Test {
   std::unique_ptr<TmuxSession> start(int width = 80, int height = 25, const std::string& options = "") {
     // The variables are given on the command line itself: the shell the pane runs may set its own PATH.
     std::string dir = scratch.str();
-    std::string command = "cd " + dir + " && stty -g > stty.before; ZED_DRIVE_M=" + dir + " PATH=" + dir +
-                          "/menus:" + dir + "/bin:" + bin + ":/usr/bin:/bin " + bin + "/zed " + options +
-                          "; echo ZED-EXIT $?; stty -g > stty.after; sleep 600";
-    auto session = std::make_unique<TmuxSession>(width, height, command, std::vector<std::string>{});
+    return run(width, height,
+               "ZED_DRIVE_M=" + dir + " PATH=" + dir + "/menus:" + dir + "/bin:" + bin + ":/usr/bin:/bin " + bin +
+                   "/zed " + options);
+  }
+
+  // `command` run from the scratch directory; stty is recorded before and after, then the exit status.
+  std::unique_ptr<TmuxSession> run(int width, int height, const std::string& command) {
+    std::string line = "cd " + scratch.str() + " && stty -g > stty.before; " + command +
+                       "; echo ZED-EXIT $?; stty -g > stty.after; sleep 600";
+    auto session = std::make_unique<TmuxSession>(width, height, line, std::vector<std::string>{});
     EXPECT_TRUE(session->started());
     return session;
   }
@@ -100,16 +106,22 @@ class TerminalSession : public ::testing::Test {
   std::string bin;
 };
 
-TEST_F(TerminalSession, TheMenuAppearsWithItsFrameAndEscLeavesTheTerminalAsItWas) {
-  auto t = start();
+TEST_F(TerminalSession, TheSampleMenuAppearsWithItsFrameAndEscLeavesTheTerminalAsItWas) {
+  auto t = run(80, 25, std::string(ZED_SOURCE_DIR) + "/samples/try-zed " + ZED_BINARY_DIR);
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
   std::vector<std::string> rows = t->rows();
   ASSERT_GE(rows.size(), 25u);
   EXPECT_EQ(rows[0], kTop + kTop.substr(3, kTop.size() - 6) + "╗");
-  EXPECT_EQ(rows[1].rfind("║Say hello", 0), 0u) << rows[1];
-  EXPECT_NE(rows[1].find("║Mouse writer"), std::string::npos);
+  EXPECT_EQ(rows[1].rfind("║A shell (type exit to come back)", 0), 0u) << rows[1];
+  EXPECT_NE(rows[1].find("║List this directory"), std::string::npos);
   EXPECT_EQ(rows[2].rfind("╠═", 0), 0u);
+  EXPECT_EQ(rows[20].rfind("╚═", 0), 0u);
   EXPECT_EQ(t->show("#{alternate_on}"), "1");
+  // The date, with the pause.
+  t->keys({"Down", "Enter"});
+  ASSERT_TRUE(t->waitForText(kPause)) << t->screen();
+  t->keys({"Space"});
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
   t->keys({"Escape"});
   expectTerminalGivenBack(*t, "ZED-EXIT 0");
 }
@@ -197,7 +209,7 @@ TEST_F(TerminalSession, ADryRunReportsAndStartsNothing) {
 }
 
 TEST_F(TerminalSession, ASignalGivesTheTerminalBack) {
-  for (int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
     SCOPED_TRACE(sig);
     std::error_code ec;
     fs::remove(scratch.path() / "stty.after", ec);
