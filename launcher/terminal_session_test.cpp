@@ -130,7 +130,7 @@ TEST_F(TerminalSession, ArrowsAndEnterRunAnItemInItsOwnDirectoryAndTheMenuComesB
   auto t = start();
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
   t->keys({"Down", "Right", "Enter"});
-  ASSERT_TRUE(t->waitFor([&](const std::string&) { return scratch.exists("work/out.txt"); })) << t->screen();
+  ASSERT_TRUE(t->waitFor([&](const std::string&) { return !scratch.read("work/out.txt").empty(); })) << t->screen();
   EXPECT_EQ(scratch.read("work/out.txt"), "written in " + fs::canonical(scratch.path() / "work").string() + "\n");
   EXPECT_FALSE(scratch.exists("out.txt"));
   EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
