@@ -9,60 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/zd_sim_run.h"
 #include "console/cp437.h"
 #include "console/scratch_dir.h"
 
 namespace zed {
 namespace {
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs zd-sim with `args`, `keys` on standard input and `extraEnv` added to the environment.
-Result zdSim(const std::vector<std::string>& args, const std::string& keys = "",
-             const std::vector<std::string>& extraEnv = {}) {
-  static const std::string binary = std::string(ZED_BINARY_DIR) + "/app/zd-sim";
-  ScratchDir io;
-  io.write("in", keys);
-  const std::string in = io.str() + "/in", out = io.str() + "/out", err = io.str() + "/err";
-  pid_t child = ::fork();
-  if (child == 0) {
-    for (const std::string& e : extraEnv) ::putenv(const_cast<char*>(e.c_str()));
-    int fdIn = ::open(in.c_str(), O_RDONLY);
-    int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fdIn < 0 || fdOut < 0 || fdErr < 0) ::_exit(200);
-    ::dup2(fdIn, 0);
-    ::dup2(fdOut, 1);
-    ::dup2(fdErr, 2);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(201);
-  }
-  int wstatus = 0;
-  ::waitpid(child, &wstatus, 0);
-  Result r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = io.read("out");
-  r.err = io.read("err");
-  return r;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> v;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    v.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return v;
-}
 
 size_t characters(const std::string& utf8) {
   size_t pos = 0, n = 0;
@@ -122,19 +74,19 @@ TEST_F(ZdSimTest, BadCommandLinesAreRefusedBeforeTheProgramStarts) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--screen"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    Result r = zdSim(args);
+    ZdSimResult r = zdSim(args);
     EXPECT_EQ(r.status, 2) << c.args[0];
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.args[0] << ": the program ran";
   }
-  Result bad = zdSim({"--keys", "-", "--screen"}, "Enter\n\"€\"\n");
+  ZdSimResult bad = zdSim({"--keys", "-", "--screen"}, "Enter\n\"€\"\n");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("line 2"), std::string::npos) << bad.err;
   EXPECT_EQ(bad.out, "");
 }
 
 TEST_F(ZdSimTest, ScreenThenAttributesAfterTheRun) {
-  Result r = zdSim(onMenu({"--keys", "-", "--attrs", "--screen", "--", "/Z"}), "Wait 0.5\n");
+  ZdSimResult r = zdSim(onMenu({"--keys", "-", "--attrs", "--screen", "--", "/Z"}), "Wait 0.5\n");
   EXPECT_EQ(r.status, 124);
   EXPECT_EQ(r.err, "still running\n");
   auto all = lines(r.out);
@@ -151,13 +103,13 @@ TEST_F(ZdSimTest, ScreenThenAttributesAfterTheRun) {
 }
 
 TEST_F(ZdSimTest, WithoutTheLauncherMarker) {
-  Result waiting = zdSim({"--screen"});
+  ZdSimResult waiting = zdSim({"--screen"});
   EXPECT_EQ(waiting.status, 124);
   EXPECT_EQ(waiting.err, "still running\n");
   EXPECT_EQ(trimmed(lines(waiting.out)[0]), "Please run this .exe with ZED.BAT");
 
   for (std::string key : {"\"x\"", "Esc", "F1", "Alt-E"}) {
-    Result r = zdSim({"--keys", "-", "--screen"}, key + "\n");
+    ZdSimResult r = zdSim({"--keys", "-", "--screen"}, key + "\n");
     EXPECT_EQ(r.status, 1) << key;
     EXPECT_EQ(r.err, "") << key;
     EXPECT_EQ(trimmed(lines(r.out)[0]), "Please run this .exe with ZED.BAT") << key;
@@ -165,11 +117,11 @@ TEST_F(ZdSimTest, WithoutTheLauncherMarker) {
 }
 
 TEST_F(ZdSimTest, ReturnToMenuPauseWaitsForTheSpaceBar) {
-  Result held = zdSim({"--env", "RTMS=1", "--keys", "-", "--screen"}, "Ctrl-Space\n\"x\"\nEnter\n");
+  ZdSimResult held = zdSim({"--env", "RTMS=1", "--keys", "-", "--screen"}, "Ctrl-Space\n\"x\"\nEnter\n");
   EXPECT_EQ(held.status, 124);
   EXPECT_EQ(trimmed(lines(held.out)[24]), "Press space bar to return to menu.");
 
-  Result released = zdSim({"--env", "RTMS=1", "--keys", "-", "--screen"}, "Ctrl-Space\nSpace\nEnter\n");
+  ZdSimResult released = zdSim({"--env", "RTMS=1", "--keys", "-", "--screen"}, "Ctrl-Space\nSpace\nEnter\n");
   EXPECT_EQ(released.status, 1);
   EXPECT_EQ(trimmed(lines(released.out)[0]), "Please run this .exe with ZED.BAT");
   EXPECT_EQ(trimmed(lines(released.out)[24]), "");
@@ -189,7 +141,7 @@ TEST_F(ZdSimTest, TheProgramsExitCodeIsTheStatus) {
 }
 
 TEST_F(ZdSimTest, CommandTailWordsAreJoinedWithSingleBlanks) {
-  Result r = zdSim(onMenu({"--keys", "-", "--screen", "/Y", "\\NODIR", "/S", "MINE"}), "Wait 0.5\n");
+  ZdSimResult r = zdSim(onMenu({"--keys", "-", "--screen", "/Y", "\\NODIR", "/S", "MINE"}), "Wait 0.5\n");
   EXPECT_EQ(r.status, 124);
   auto screen = lines(r.out);
   EXPECT_EQ(trimmed(screen[0]), "Unable to find menu file as specified on command line.");
@@ -197,20 +149,20 @@ TEST_F(ZdSimTest, CommandTailWordsAreJoinedWithSingleBlanks) {
   EXPECT_EQ(trimmed(screen[2]), "MINE");
 
   // After "--" a word that looks like an option belongs to the tail too.
-  Result dashed = zdSim(onMenu({"--keys", "-", "--screen", "--", "--screen"}), "Wait 0.5\n");
+  ZdSimResult dashed = zdSim(onMenu({"--keys", "-", "--screen", "--", "--screen"}), "Wait 0.5\n");
   EXPECT_EQ(dashed.status, 124);
   EXPECT_EQ(lines(dashed.out).size(), 25u);  // one dump: the second "--screen" was no option
 }
 
 TEST_F(ZdSimTest, ClockMouseAndFlagsReachTheStatusLine) {
   const std::string keys = "Wait 1.5\nMouse 80 25 down\nWait 0.2\n";
-  Result midnight = zdSim(onMenu({"--clock", "12-31-1999 23:59:59", "--keys", "-", "--screen", "/Z"}), keys);
+  ZdSimResult midnight = zdSim(onMenu({"--clock", "12-31-1999 23:59:59", "--keys", "-", "--screen", "/Z"}), keys);
   std::string row25 = lines(midnight.out).at(24);
   EXPECT_NE(row25.find("01-01-2000"), std::string::npos) << row25;
   EXPECT_NE(row25.find("1 80 25"), std::string::npos) << row25;
   EXPECT_EQ(row25.find("SL"), std::string::npos) << row25;
 
-  Result other = zdSim(onMenu({"--clock=07-04-2024 10:00:00", "--no-mouse", "--flags", "80", "--keys", "-",
+  ZdSimResult other = zdSim(onMenu({"--clock=07-04-2024 10:00:00", "--no-mouse", "--flags", "80", "--keys", "-",
                                "--screen", "/Z"}),
                        keys);
   row25 = lines(other.out).at(24);
@@ -221,13 +173,13 @@ TEST_F(ZdSimTest, ClockMouseAndFlagsReachTheStatusLine) {
 
 TEST_F(ZdSimTest, HostDriveVariablesDoNotMapDrives) {
   std::string variable = "ZED_DRIVE_D=" + dir.str();
-  Result r = zdSim({"--env", "ZDCT=Z", "--cd", "D:\\MENUS", "--screen", "/Z"}, "", {variable});
+  ZdSimResult r = zdSim({"--env", "ZDCT=Z", "--cd", "D:\\MENUS", "--screen", "/Z"}, "", {variable});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("D:"), std::string::npos) << r.err;
 }
 
 TEST_F(ZdSimTest, HelpNamesTheOptions) {
-  Result r = zdSim({"--help"});
+  ZdSimResult r = zdSim({"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--drive", "--cd", "--env", "--clock", "--flags", "--no-mouse", "--keys", "--screen",
                              "--attrs", "124"})
