@@ -33,7 +33,7 @@ class ProgramStarter {
 // Messages of the runner, as DOS words them.
 inline constexpr char kBadCommand[] = "Bad command or file name";
 inline constexpr char kLabelNotFound[] = "Label not found";
-inline constexpr char kInvalidDrive[] = "Invalid drive specification";
+inline constexpr char kInvalidDrive[] = "Invalid drive";
 inline constexpr char kInvalidDirectory[] = "Invalid directory";
 inline constexpr char kSyntaxError[] = "Syntax error";
 inline constexpr char kBatchFileMissing[] = "Batch file missing";

@@ -96,7 +96,7 @@ TEST_F(BatchRunnerTest, LinesHaveTheirDosMeaning) {
       {"IF without a command", "@IF EXIST DATA.TXT\n", 0, "Syntax error\n"},
       {"the end-of-file byte ends the batch", "@ECHO OFF\nECHO one\n\x1a\nECHO two\n", 0, "one\n"},
       {"a drive change", "@ECHO OFF\nD:\nCD\n", 0, "D:\\\n"},
-      {"a drive that is not there", "@ECHO OFF\nQ:\nCD\n", 0, "Invalid drive specification\nE:\\\n"},
+      {"a drive that is not there", "@ECHO OFF\nQ:\nCD\n", 0, "Invalid drive\nE:\\\n"},
       {"CD takes the rest of the line, blanks included", "@ECHO OFF\nCD \\my dir  \nCD\n", 0,
        "E:\\My Dir\n"},
       {"CD\\ and CD.. as DOS reads them", "@ECHO OFF\nCD \\my dir\nCD..\nCD\nCD\\ddrive\nCD\n", 0,
