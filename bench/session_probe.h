@@ -1,0 +1,90 @@
+// One program under measurement: its terminal, the model of what that terminal shows, and the steps
+// the benchmark takes with it (first screen, one key, an idle stretch).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/pty_session.h"
+#include "bench/repaint_floor.h"
+#include "bench/screen_model.h"
+
+namespace zed::bench {
+
+constexpr int kRows = 25, kColumns = 80;
+
+// Pieces of output closer together than this belong to one burst (one screen update).
+constexpr std::chrono::milliseconds kBurstGap{50};
+
+struct Subject {
+  std::string label;
+  std::vector<std::string> argv;
+  std::vector<std::string> environment;
+  std::string directory;
+  // The process whose processor time and memory count: a child of the started one with this command
+  // name, or the started process itself when empty.
+  std::string measuredChild;
+  // True once the first complete screen is on show.
+  std::function<bool(const Screen&)> complete;
+};
+
+struct FirstScreen {
+  double seconds = 0;  // from the start to the output that completed the screen
+  long bytes = 0;      // everything written up to the end of that burst
+  std::string output;
+};
+
+struct KeyResult {
+  long bytes = 0;
+  RepaintFloor floor;
+  int bursts = 0;
+  std::string output;
+};
+
+struct IdleResult {
+  double seconds = 0;
+  long bytes = 0;
+  long floorBytes = 0;
+  double cpuSeconds = 0;
+  std::string output;
+};
+
+class SessionProbe {
+ public:
+  explicit SessionProbe(const Subject& subject);
+
+  // Reads until the screen is complete; raises std::runtime_error after `timeout` or when the
+  // program ends first.
+  FirstScreen firstScreen(std::chrono::milliseconds timeout);
+  // Waits for the next update (or a quiet second and a bit), then for a short quiet spell, so that a
+  // key sent next is not mixed with an update of the program's own.
+  void settle();
+  // Sends `bytes` and collects what follows within `window`.
+  KeyResult press(const std::string& bytes, std::chrono::milliseconds window);
+  // Watches the program for `duration` without input.
+  IdleResult idle(std::chrono::milliseconds duration);
+  // The measured process (see Subject::measuredChild), or -1 when it cannot be found.
+  pid_t measuredPid();
+  long peakResidentKb();
+  // The key the terminal sends for Down in its present cursor-key mode.
+  std::string downKey() const;
+  // ESC, then waits for the program to end; its exit status.
+  int quit();
+
+  const Screen& screen() const { return model_.screen(); }
+
+ private:
+  // Feeds one piece of output; false at the deadline or when the terminal has closed.
+  bool take(Clock::time_point deadline);
+
+  const Subject& subject_;
+  PtySession session_;
+  TerminalModel model_;
+  std::string log_;  // everything the program has written
+  long total_ = 0;
+  Clock::time_point lastOutput_;
+  pid_t measured_ = -1;
+};
+
+}  // namespace zed::bench
