@@ -45,6 +45,19 @@ std::optional<ProcessStat> processStat(pid_t pid) {
   return parseProcessStat(*text, ::sysconf(_SC_CLK_TCK));
 }
 
+std::optional<double> parseRunSeconds(const std::string& text) {
+  std::istringstream fields(text);
+  unsigned long long ns = 0;
+  if (!(fields >> ns)) return std::nullopt;
+  return static_cast<double>(ns) / 1e9;
+}
+
+std::optional<double> runSeconds(pid_t pid) {
+  auto text = readFile("/proc/" + std::to_string(pid) + "/schedstat");
+  if (!text) return std::nullopt;
+  return parseRunSeconds(*text);
+}
+
 std::optional<long> parsePeakResidentKb(const std::string& text) {
   std::istringstream lines(text);
   std::string line;

@@ -18,6 +18,11 @@ struct ProcessStat {
 std::optional<ProcessStat> parseProcessStat(const std::string& statText, long ticksPerSecond);
 std::optional<ProcessStat> processStat(pid_t pid);
 
+// The time on a processor from the first field of /proc/<pid>/schedstat (nanoseconds), which the
+// scheduler keeps exactly, where /proc/<pid>/stat counts in clock ticks.
+std::optional<double> parseRunSeconds(const std::string& schedstatText);
+std::optional<double> runSeconds(pid_t pid);
+
 // VmHWM of /proc/<pid>/status in kilobytes, from its text.
 std::optional<long> parsePeakResidentKb(const std::string& statusText);
 std::optional<long> peakResidentKb(pid_t pid);

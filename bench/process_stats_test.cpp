@@ -33,6 +33,12 @@ TEST(PeakResident, ReadsVmHwm) {
   EXPECT_FALSE(parsePeakResidentKb("VmHWM:\tlots\n"));
 }
 
+TEST(RunSeconds, ReadsTheNanosecondsOnAProcessor) {
+  EXPECT_DOUBLE_EQ(parseRunSeconds("72500000 1200 993\n").value_or(-1), 0.0725);
+  EXPECT_FALSE(parseRunSeconds(""));
+  EXPECT_FALSE(parseRunSeconds("busy 1 2"));
+}
+
 TEST(ProcessStat, FindsARunningChildByName) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -51,6 +57,7 @@ TEST(ProcessStat, FindsARunningChildByName) {
   ASSERT_TRUE(self);
   EXPECT_EQ(self->parent, getppid());
   EXPECT_TRUE(peakResidentKb(getpid()).value_or(0) > 0);
+  EXPECT_TRUE(runSeconds(getpid()).value_or(0) > 0);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 }

@@ -17,7 +17,6 @@ std::string ratio(double a, double b) { return b > 0 ? fixed(a / b, 2) : "–"; 
 std::string yesNo(bool met) { return met ? "yes" : "no"; }
 
 double perSecond(long bytes, double seconds) { return seconds > 0 ? static_cast<double>(bytes) / seconds : 0; }
-double corePercent(const IdleResult& i) { return i.seconds > 0 ? 100.0 * i.cpuSeconds / i.seconds : 0; }
 
 }  // namespace
 
@@ -58,8 +57,15 @@ std::vector<Row> tableRows(const Figures& m, const Figures& p,
                   startTimeText(m), startTimeText(p), ratio(m.startMedian, p.startMedian), "≤ " + peerName,
                   yesNo(m.startMedian <= p.startMedian)});
 
-  both("CPU over " + fixed(m.idle.seconds, 0) + " idle seconds, ms", m.idle.cpuSeconds * 1000,
+  // The finer of the two figures decides the target; both are shown.
+  auto busy = [](const IdleResult& i) { return i.runSeconds >= 0 ? i.runSeconds : i.cpuSeconds; };
+  auto corePercent = [&](const IdleResult& i) { return i.seconds > 0 ? 100.0 * busy(i) / i.seconds : 0; };
+  const std::string idleSeconds = fixed(m.idle.seconds, 0);
+  both("CPU over " + idleSeconds + " idle seconds, ms (/proc/<pid>/stat, in clock ticks)", m.idle.cpuSeconds * 1000,
        p.idle.cpuSeconds * 1000, 0);
+  if (m.idle.runSeconds >= 0 && p.idle.runSeconds >= 0)
+    both("CPU over " + idleSeconds + " idle seconds, ms (/proc/<pid>/schedstat)", m.idle.runSeconds * 1000,
+         p.idle.runSeconds * 1000, 1);
   both("CPU while idle, % of one core", corePercent(m.idle), corePercent(p.idle), 2,
        "≤ " + fixed(kIdleCorePercent, 1) + " %", yesNo(corePercent(m.idle) <= kIdleCorePercent));
   both("peak resident memory (VmHWM), MB", static_cast<double>(m.peakKb) / 1024, static_cast<double>(p.peakKb) / 1024,

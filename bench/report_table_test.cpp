@@ -45,6 +45,8 @@ TEST(ReportTable, EachTargetFailsJustPastItsLimit) {
       {"idle ÷ its floor", [](Figures& f) { f.idle.bytes = 321; }},
       {"time to first complete screen", [](Figures& f) { f.startMedian = 0.0051; }},
       {"CPU while idle", [](Figures& f) { f.idle.cpuSeconds = 0.0501; }},
+      // The scheduler's figure, where there is one, decides over the clock ticks.
+      {"CPU while idle", [](Figures& f) { f.idle.runSeconds = 0.0501; }},
       {"peak resident memory (VmHWM)", [](Figures& f) { f.peakKb += 1; }},
   };
   for (const Case& c : cases) {

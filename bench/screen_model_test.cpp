@@ -12,6 +12,8 @@ struct TextCase {
   std::string expected;  // the whole row, trailing blanks trimmed
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;

@@ -77,6 +77,7 @@ IdleResult SessionProbe::idle(milliseconds duration) {
   };
   IdleResult r;
   const double cpuBefore = cpu();
+  const auto runBefore = pid > 0 ? runSeconds(pid) : std::nullopt;
   const long start = total_;
   const auto begin = Clock::now(), end = begin + duration;
   Screen burstStart = model_.screen();
@@ -99,6 +100,8 @@ IdleResult SessionProbe::idle(milliseconds duration) {
   }
   if (inBurst) r.floorBytes += repaintFloor(burstStart, model_.screen()).bytes;
   r.cpuSeconds = cpu() - cpuBefore;
+  const auto runAfter = pid > 0 ? runSeconds(pid) : std::nullopt;
+  if (runBefore && runAfter) r.runSeconds = *runAfter - *runBefore;
   r.bytes = total_ - start;
   r.output = log_.substr(static_cast<size_t>(start));
   r.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
