@@ -216,6 +216,9 @@ void TerminalPc::State::enterFullScreen() {
   screen = newterm(nullptr, stdout, stdin);
   if (!screen) throw std::runtime_error("the terminal cannot be used full screen");
   set_term(screen);
+  // Leaving curses mode once at once makes ncurses buffer its output from here on: the first screen goes out
+  // in a few writes instead of one per cursor move.
+  endwin();
   if (lineTerminal && lineTerminal != cur_term) del_curterm(lineTerminal);
   lineTerminal = nullptr;
   fullScreen = true;
@@ -234,7 +237,10 @@ void TerminalPc::State::enterFullScreen() {
   if (has_colors() && start_color() == OK) {
     ColourDepth depth = COLORS >= 16 && COLOR_PAIRS >= 16 * 8 ? ColourDepth::Sixteen : ColourDepth::Eight;
     pairs = PairTable(depth, COLOR_PAIRS);
+    // Where no cell uses pair 0, leave it the terminal's own colours: the reset after every update is then
+    // one short sequence instead of an explicit white on black.
     if (pairs.defaultPairIsGrey) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    else use_default_colors();
     int foregrounds = depth == ColourDepth::Sixteen ? 16 : 8;
     for (int fg = 0; fg < foregrounds; ++fg)
       for (int bg = 0; bg < 8; ++bg) {
@@ -462,10 +468,10 @@ std::string TerminalPc::readKey() {
     if (s.fullScreen) s.pump(timeoutMs);
     else s.pumpBeforeFullScreen(timeoutMs);
   };
-  if (s.keys.empty()) pump(0);
   // A program that polls without pause would keep a processor busy; after a run of empty reads each
   // further one waits up to 10 ms for input, which still leaves a hundred reads a second.
-  if (s.keys.empty() && ++s.emptyReads > kInstantEmptyReads) pump(kIdleWaitMs);
+  if (s.keys.empty()) pump(s.emptyReads >= kInstantEmptyReads ? kIdleWaitMs : 0);
+  if (s.keys.empty()) ++s.emptyReads;
   if (s.keys.empty()) return "";
   s.emptyReads = 0;
   DosKey key = s.keys.front();
