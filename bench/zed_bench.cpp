@@ -1,6 +1,7 @@
 // zed-bench: runs the menu program (through its launcher zed) and the peer `dialog --menu` with the same
 // twenty titles, each in a pseudo-terminal of 80 x 25, and prints one table of what each writes to the
 // terminal, how soon its first screen is complete, and what it costs while idle.
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -35,6 +37,7 @@ struct Options {
   int idleSeconds = 10;
   std::string zed, dialog = "dialog";
   std::string dump;  // a directory for the bytes of each step, or empty
+  bool waitLoop = false;  // be the reference loop (see waitLoop below)
 };
 
 std::string ownDirectory() {
@@ -59,6 +62,7 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "--zed") o.zed = value();
     else if (a == "--dialog") o.dialog = value();
     else if (a == "--dump") o.dump = value();
+    else if (a == "--wait-loop") o.waitLoop = true;
     else if (a == "--help") {
       std::cout << "usage: zed-bench [--runs N] [--idle SECONDS] [--zed PATH] [--dialog PATH] [--dump DIR]\n"
                    "  --runs N        start-up runs per program (default 11)\n"
@@ -167,7 +171,30 @@ std::string today() {
   return buffer;
 }
 
+// The idle floor of the menu's design: a loop that only waits up to 10 ms for input on its terminal, a
+// hundred times a second, until a key arrives. Measured the same way as the programs.
+int waitLoop() {
+  std::cout << "waiting" << std::flush;
+  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+  while (::poll(&in, 1, 10) == 0) {
+  }
+  return 0;
+}
+
+// The reference loop's processor time over `idleSeconds`, in % of one core.
+double waitLoopCpuPercent(int idleSeconds, const std::string& scratch) {
+  Subject loop{"wait loop", {ownDirectory() + "/zed-bench", "--wait-loop"}, environment(scratch), scratch, "",
+               [](const Screen& s) { return s.contains("waiting"); }};
+  SessionProbe probe(loop);
+  probe.firstScreen(milliseconds(10000));
+  IdleResult idle = probe.idle(milliseconds(idleSeconds * 1000));
+  probe.quit();
+  double cpu = idle.runSeconds >= 0 ? idle.runSeconds : idle.cpuSeconds;
+  return 100.0 * cpu / idle.seconds;
+}
+
 int run(const Options& o) {
+  if (o.waitLoop) return waitLoop();
   char scratchTemplate[] = "/tmp/zed-bench-XXXXXX";
   if (!::mkdtemp(scratchTemplate)) throw std::runtime_error("cannot make a scratch directory");
   const std::string scratch = scratchTemplate;
@@ -213,12 +240,16 @@ int run(const Options& o) {
   summarise(peerFigures, peerSamples);
   Figures directFigures;
   summarise(directFigures, directSamples);
+  double floorCpu = waitLoopCpuPercent(o.idleSeconds, scratch);
 
   std::cout << "Taken " << today() << " on a machine with " << std::thread::hardware_concurrency()
             << " cores (nproc); terminal 80 x 25, TERM=xterm-256color, LANG=C.UTF-8.\n\n"
             << markdownTable(tableRows(menuFigures, peerFigures, "dialog"), "zd-menu", "dialog") << "\n"
             << "Without the launcher (zd-menu started directly, ZDCT set), time to its first complete screen: "
-            << startTimeText(directFigures) << " ms.\n";
+            << startTimeText(directFigures) << " ms.\n"
+            << "A loop that only waits up to 10 ms for input on its terminal, a hundred times a second (the floor of "
+               "the menu's idle design), measured the same way: "
+            << std::fixed << std::setprecision(2) << floorCpu << " % of one core.\n";
   return 0;
 }
 
