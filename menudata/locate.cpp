@@ -43,27 +43,12 @@ constexpr int kDirectoryCells = 41;
   con.waitKeyThenQuit();
 }
 
-// Each ';' ends a directory to probe; the text after the last one is probed on a cleared screen.
+// The menu file along PATH: the same probe for every entry.
 bool searchPath(Program& p) {
-  const std::string path = p.con.dos().getEnv("PATH").value_or("");
-  std::string dir;
-  for (char c : path) {
-    if (c != ';') {
-      dir += c;
-      continue;
-    }
-    if (probeMenuDirectory(p, dir)) {
-      p.menuDir = dir;
-      return true;
-    }
-    dir.clear();
-  }
-  p.con.clearScreen();
-  if (probeMenuDirectory(p, dir)) {
-    p.menuDir = dir;
-    return true;
-  }
-  return false;
+  auto probe = [&p](const std::string& dir) { return probeMenuDirectory(p, dir); };
+  std::optional<std::string> dir = searchPathEntries(p, probe, probe);
+  if (dir) p.menuDir = *dir;
+  return dir.has_value();
 }
 
 }  // namespace
@@ -84,6 +69,23 @@ std::optional<std::string> readCurrentDirectoryFromScreen(Program& p, int row) {
     if (c == ' ') return dir;
     dir += static_cast<char>(c);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> searchPathEntries(Program& p, const std::function<bool(const std::string&)>& probe,
+                                             const std::function<bool(const std::string&)>& probeLast) {
+  const std::string path = p.con.dos().getEnv("PATH").value_or("");
+  std::string entry;
+  for (char c : path) {
+    if (c != ';') {
+      entry += c;
+      continue;
+    }
+    if (probe(entry)) return entry;
+    entry.clear();
+  }
+  p.con.clearScreen();
+  if (probeLast(entry)) return entry;
   return std::nullopt;
 }
 

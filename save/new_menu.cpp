@@ -17,22 +17,11 @@ bool programIn(Program& p, const std::string& dir, const char* program) {
   return p.con.probeScreenMark();
 }
 
-// The PATH entries as written, each ';' ending one; the text after the last ';' is probed for the other
-// program name, after a clear. Empty entries stand for the root of the current drive.
+// The PATH entries as written are probed for ZED_EXE.EXE, the text after the last ';' for ZD-MENU.EXE.
 std::optional<std::string> programDirectoryInPath(Program& p) {
-  const std::string path = p.con.dos().getEnv("PATH").value_or("");
-  std::string entry;
-  for (char c : path) {
-    if (c != ';') {
-      entry += c;
-      continue;
-    }
-    if (programIn(p, entry, "ZED_EXE.EXE")) return entry;
-    entry.clear();
-  }
-  p.con.clearScreen();
-  if (programIn(p, entry, "ZD-MENU.EXE")) return entry;
-  return std::nullopt;
+  return searchPathEntries(
+      p, [&p](const std::string& entry) { return programIn(p, entry, "ZED_EXE.EXE"); },
+      [&p](const std::string& entry) { return programIn(p, entry, "ZD-MENU.EXE"); });
 }
 
 }  // namespace
