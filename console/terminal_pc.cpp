@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -60,6 +61,19 @@ void installSignalHandlers() {
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     sigaction(sig, &sa, nullptr);
+}
+
+// True when the terminal's other end has gone (the terminal window closed, the connection dropped):
+// reads then fail at once, and a loop that waits on them would spin.
+bool terminalHungUp() {
+  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+  return ::poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Nothing can be shown or read any more: end as a hang-up of the terminal does.
+[[noreturn]] void endOnHangUp() {
+  ::raise(SIGHUP);
+  ::_exit(128 + SIGHUP);
 }
 
 void setRestoreBytes(const std::string& bytes) {
@@ -397,6 +411,8 @@ void TerminalPc::State::mouseEvent(const MEVENT& ev) {
 }
 
 void TerminalPc::State::pump(int timeoutMs) {
+  const auto start = std::chrono::steady_clock::now();
+  const size_t keysBefore = keys.size();
   wtimeout(stdscr, timeoutMs);
   for (int n = 0; n < 256; ++n) {
     wint_t ch = 0;
@@ -418,6 +434,10 @@ void TerminalPc::State::pump(int timeoutMs) {
     }
   }
   feed(TerminalInput::none());
+  // A wait that came back early with nothing: a signal, or a terminal that is gone.
+  if (timeoutMs > 0 && keys.size() == keysBefore &&
+      std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs) / 2 && terminalHungUp())
+    endOnHangUp();
 }
 
 void TerminalPc::State::pumpBeforeFullScreen(int timeoutMs) {
@@ -428,6 +448,7 @@ void TerminalPc::State::pumpBeforeFullScreen(int timeoutMs) {
   }
   unsigned char buffer[256];
   ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0 && terminalHungUp()) endOnHangUp();  // 0 is also "nothing yet" in the raw modes used here
   for (ssize_t i = 0; i < n; ++i) {
     unsigned char b = buffer[i];
     if (b < 0x80) {

@@ -222,5 +222,26 @@ TEST_F(TerminalSession, ASignalGivesTheTerminalBack) {
   }
 }
 
+// A terminal that goes away (its window closed, the connection dropped) ends the menu: nothing is left
+// behind waiting on reads that fail at once, which would keep a processor busy.
+TEST_F(TerminalSession, ClosingTheTerminalEndsTheMenu) {
+  // try-zed alone in the pane leads the terminal's session: on a hang-up it alone is told, and it waits for
+  // zed before it acts, so the menu learns of it only by its reads failing.
+  auto t = std::make_unique<TmuxSession>(80, 25, std::string(ZED_SOURCE_DIR) + "/samples/try-zed " + ZED_BINARY_DIR,
+                                         std::vector<std::string>{});
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  pid_t menu = descendantNamed(std::stoi(t->show("#{pane_pid}")), "zd-menu");
+  ASSERT_GT(menu, 0);
+  t->tmux({"kill-server"});
+  auto gone = [menu] {
+    std::ifstream stat("/proc/" + std::to_string(menu) + "/stat");
+    std::string pid, name, state;
+    return !(stat >> pid >> name >> state) || state == "Z";
+  };
+  for (int i = 0; i < 50 && !gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(gone()) << "zd-menu " << menu << " still runs without its terminal";
+  if (!gone()) ::kill(menu, SIGKILL);
+}
+
 }  // namespace
 }  // namespace zed
