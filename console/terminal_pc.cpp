@@ -163,8 +163,9 @@ struct TerminalPc::State {
 TerminalPc::TerminalPc(Dos dos) : s_(std::make_unique<State>(std::move(dos), video)) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
     throw std::runtime_error("standard input and output must be a terminal");
-  // Box drawing and the other code page 437 glyphs need a UTF-8 character type.
-  setlocale(LC_ALL, "");
+  // Box drawing and the other code page 437 glyphs need a UTF-8 character type; nothing else of the
+  // locale is used, and loading all of it is a good part of a start.
+  setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
 
   int error = 0;
