@@ -11,18 +11,10 @@
 #include "console/scratch_dir.h"
 #include "frame/headless_run.h"
 #include "menudata/locate.h"
+#include "menudata/menu_file_bytes.h"
 
 namespace zed {
 namespace {
-
-std::string bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s += static_cast<char>(v);
-  return s;
-}
-
-const std::string kSignature = "ZDMENU_BP6";
-std::string emptyRecords(int count) { return std::string(8 * static_cast<size_t>(count), '\0'); }
 
 enum class Outcome { Loaded, OpenFailure, MenuFileError };
 

@@ -7,23 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "menudata/menu_file_bytes.h"
+
 namespace zed {
 namespace {
-
-std::string bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s += static_cast<char>(v);
-  return s;
-}
-
-const std::string kSignature = "ZDMENU_BP6";
-const std::string kEmptyRecord(8, '\0');
-
-std::string emptyRecords(int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += kEmptyRecord;
-  return s;
-}
 
 Menu oneItemMenu() {
   Menu m;
