@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/zd_sim_run.h"
-#include "console/scratch_dir.h"
+#include "testsupport/zd_sim_run.h"
+#include "testsupport/scratch_dir.h"
 #include "menudata/menu.h"
 
 namespace zed {

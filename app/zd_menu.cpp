@@ -9,7 +9,7 @@
 
 #include "app/program.h"
 #include "console/dos.h"
-#include "console/terminal_pc.h"
+#include "terminal/terminal_pc.h"
 
 extern char** environ;
 

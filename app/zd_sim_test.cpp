@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/zd_sim_run.h"
+#include "testsupport/zd_sim_run.h"
 #include "console/cp437.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {

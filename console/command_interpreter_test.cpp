@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "console/console.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 
 namespace zed {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 
 namespace zed {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "console/errors.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "console/dos.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "console/cp437.h"
 #include "console/errors.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {

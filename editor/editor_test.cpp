@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
-#include "editor/editor_test_rig.h"
+#include "testsupport/editor_test_rig.h"
 #include "frame/launcher.h"
 #include "menudata/menu.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_test_rig.h"
+#include "testsupport/editor_test_rig.h"
 
 namespace zed {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_test_rig.h"
+#include "testsupport/editor_test_rig.h"
 #include "menudata/menu.h"
 
 namespace zed {

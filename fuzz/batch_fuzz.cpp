@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/dos.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "launcher/batch_runner.h"
 #include "launcher/program_starter.h"
 

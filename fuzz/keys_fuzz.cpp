@@ -9,7 +9,7 @@
 
 #include "app/program.h"
 #include "console/console.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "menudata/menu.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/program.h"
 #include "console/errors.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 
 using namespace zed;

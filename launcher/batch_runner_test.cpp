@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "save/save.h"
 
 namespace zed {

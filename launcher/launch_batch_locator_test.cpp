@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/dos.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "menudata/menu.h"
 
 namespace zed {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/scratch_dir.h"
-#include "launcher/tmux_session.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/tmux_session.h"
 #include "menudata/menu.h"
 #include "save/save.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "frame/headless_run.h"
 #include "menudata/locate.h"
-#include "menudata/menu_file_bytes.h"
+#include "testsupport/menu_file_bytes.h"
 
 namespace zed {
 namespace {

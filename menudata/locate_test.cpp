@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "frame/headless_run.h"
 
 namespace zed {

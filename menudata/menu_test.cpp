@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "menudata/menu_file_bytes.h"
+#include "testsupport/menu_file_bytes.h"
 
 namespace zed {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "menuscreen/menu_screen_rig.h"
+#include "testsupport/menu_screen_rig.h"
 
 namespace zed::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "menuscreen/menu_screen_rig.h"
+#include "testsupport/menu_screen_rig.h"
 
 namespace zed::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
 #include "save/save.h"

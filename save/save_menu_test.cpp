@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
 #include "save/save.h"

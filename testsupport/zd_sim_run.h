@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 

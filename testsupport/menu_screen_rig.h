@@ -10,7 +10,7 @@
 
 #include "app/program.h"
 #include "console/cp437.h"
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
 #include "menudata/locate.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "editor/editor.h"
 #include "frame/program.h"

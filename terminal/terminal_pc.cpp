@@ -1,4 +1,4 @@
-#include "console/terminal_pc.h"
+#include "terminal/terminal_pc.h"
 
 #include <langinfo.h>
 #include <linux/kd.h>
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/terminal_colours.h"
-#include "console/terminal_keys.h"
-#include "console/terminal_mouse.h"
+#include "terminal/terminal_colours.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_mouse.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
