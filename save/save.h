@@ -11,6 +11,10 @@ namespace zed {
 // program) or in the current directory; returns ready for the editor's entry, or ends the program.
 void startNewMenu(Program& p);
 
+// Writes a menu as stored (highlightSet holding the set number) to its menu file and launch batch, both DOS
+// paths: each file's new bytes laid over its old ones, both put in place together.
+void writeMenuFiles(Dos& dos, const std::string& menuFile, const std::string& launchBatch, const Menu& menu);
+
 // Writes the menu file and the launch batch, restores Num Lock and ends the program (3, or 1 for a new menu).
 [[noreturn]] void saveMenu(Program& p);
 

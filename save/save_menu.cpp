@@ -28,6 +28,13 @@ Menu menuToStore(const Program& p) {
 
 }  // namespace
 
+void writeMenuFiles(Dos& dos, const std::string& menuFile, const std::string& launchBatch, const Menu& menu) {
+  std::vector<FileImage> images;
+  images.push_back({menuFile, laidOver(encodeMenuFile(menu), dos.readWholeFile(menuFile))});
+  images.push_back({launchBatch, laidOver(launchBatchText(menu), dos.readWholeFile(launchBatch))});
+  dos.replaceFiles(images);
+}
+
 void saveMenu(Program& p) {
   // 1. The file names: the menu directory without one trailing backslash, so C:\ saves into the root.
   std::string dir = p.menuDir;
@@ -36,12 +43,7 @@ void saveMenu(Program& p) {
   const std::string launchBatch = dir + "\\" + p.menuName + ".BAT";
 
   // 2-7. Compose both files, then replace them together.
-  Dos& dos = p.con.dos();
-  const Menu menu = menuToStore(p);
-  std::vector<FileImage> images;
-  images.push_back({menuFile, laidOver(encodeMenuFile(menu), dos.readWholeFile(menuFile))});
-  images.push_back({launchBatch, laidOver(launchBatchText(menu), dos.readWholeFile(launchBatch))});
-  dos.replaceFiles(images);
+  writeMenuFiles(p.con.dos(), menuFile, launchBatch, menuToStore(p));
 
   // 8-9. The launcher stops after a new menu and starts the menu again after an existing one.
   p.con.restoreNumLock(p.numLockMemory);
