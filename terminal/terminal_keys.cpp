@@ -48,8 +48,8 @@ std::optional<DosKey> modifiedCursorKey(const std::string& base, int modifier) {
   return std::nullopt;
 }
 
-std::optional<DosKey> KeyDecoder::decode(TerminalInput in) const {
-  if (in.kind == TerminalInput::Kind::Char) {
+std::optional<DosKey> KeyDecoder::decode(KeyRead in) const {
+  if (in.kind == KeyRead::Kind::Char) {
     int c = in.code;
     switch (c) {
       case '\r':
@@ -71,7 +71,7 @@ std::optional<DosKey> KeyDecoder::decode(TerminalInput in) const {
     if (!code) return std::nullopt;  // no such character on the PC
     return plain(*code);
   }
-  if (in.kind != TerminalInput::Kind::Key) return std::nullopt;
+  if (in.kind != KeyRead::Kind::Key) return std::nullopt;
   int k = in.code;
   if (k >= KEY_F(1) && k <= KEY_F(10)) return extended(59 + k - KEY_F(1));
   if (k == KEY_F(11) || k == KEY_F(12)) return extended(133 + k - KEY_F(11));
@@ -129,12 +129,12 @@ std::optional<DosKey> KeyDecoder::decode(TerminalInput in) const {
   return std::nullopt;
 }
 
-std::vector<DosKey> KeyDecoder::feed(TerminalInput in) {
+std::vector<DosKey> KeyDecoder::feed(KeyRead in) {
   std::vector<DosKey> keys;
-  bool isEscape = in.kind == TerminalInput::Kind::Char && in.code == 27;
+  bool isEscape = in.kind == KeyRead::Kind::Char && in.code == 27;
   if (escapePending_) {
     escapePending_ = false;
-    if (in.kind == TerminalInput::Kind::Char) {
+    if (in.kind == KeyRead::Kind::Char) {
       if (auto letter = letterIndex(in.code)) {
         keys.push_back(extended(kLetterScan[*letter]));  // Alt+letter
         return keys;

@@ -12,14 +12,14 @@
 namespace zed {
 
 // One read of the terminal's keyboard.
-struct TerminalInput {
+struct KeyRead {
   enum class Kind { None, Char, Key };
   Kind kind = Kind::None;
   int code = 0;  // Char: the Unicode character; Key: the ncurses key code (KEY_UP, ...)
 
-  static TerminalInput none() { return {}; }
-  static TerminalInput character(int c) { return {Kind::Char, c}; }
-  static TerminalInput keyCode(int k) { return {Kind::Key, k}; }
+  static KeyRead none() { return {}; }
+  static KeyRead character(int c) { return {Kind::Char, c}; }
+  static KeyRead keyCode(int k) { return {Kind::Key, k}; }
 };
 
 // A key as the program reads it.
@@ -43,10 +43,10 @@ class KeyDecoder {
 
   // One read; returns the keys it completes. An ESC waits for the next read: a letter makes it Alt+letter,
   // anything else (or no key) makes it ESC.
-  std::vector<DosKey> feed(TerminalInput input);
+  std::vector<DosKey> feed(KeyRead input);
 
  private:
-  std::optional<DosKey> decode(TerminalInput input) const;
+  std::optional<DosKey> decode(KeyRead input) const;
   std::map<int, DosKey> extraKeys_;
   bool escapePending_ = false;
 };

@@ -10,7 +10,7 @@
 namespace zed {
 namespace {
 
-using In = TerminalInput;
+using In = KeyRead;
 
 DosKey ext(int scan, bool ctrl = false) { return {std::string(1, '\0') + static_cast<char>(scan), ctrl, false}; }
 DosKey ch(int c, bool ctrl = false) { return {std::string(1, static_cast<char>(c)), ctrl, false}; }

@@ -1,0 +1,42 @@
+// What the terminal shows of the PC's 80 x 25 text buffer. Before the first video mode set the changed
+// cells are written in line mode over whatever the last program left, through terminfo; from then on
+// ncurses draws the buffer full screen at the top left, or the size notice while the terminal is too small.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/pc.h"
+
+namespace zed {
+
+class TerminalSession;
+
+class TerminalDisplay {
+ public:
+  // Reads the terminal description; raises std::runtime_error when the terminal type is unknown.
+  explicit TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video);
+  ~TerminalDisplay();
+
+  // Switches to full-screen mode (once); the session's own modes are the ones ncurses gives back.
+  void enterFullScreen(TerminalSession& session);
+  bool fullScreen() const;
+
+  // Shows the cells of the buffer that changed since the last update (all of them after markAllChanged).
+  void update();
+  void markAllChanged();
+
+  // The bytes that give the terminal's screen back after a fatal signal.
+  std::string restoreBytes() const;
+
+  // Shows the last state of the buffer and leaves full-screen mode, or ends line mode's colours.
+  void restore();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace zed

@@ -1,0 +1,48 @@
+#include "terminal/terminfo.h"
+
+#include <unistd.h>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+
+namespace zed {
+
+namespace {
+
+bool present(const char* text) { return text && text != reinterpret_cast<const char*>(-1); }
+
+std::string* gOutput = nullptr;
+int putToOutput(int c) {
+  gOutput->push_back(static_cast<char>(c));
+  return c;
+}
+
+}  // namespace
+
+const char* capability(const char* name) {
+  const char* s = tigetstr(name);
+  return present(s) ? s : nullptr;
+}
+
+void emit(std::string& out, const char* text) {
+  if (!present(text)) return;
+  gOutput = &out;
+  tputs(text, 1, putToOutput);
+  gOutput = nullptr;
+}
+
+void emitWith(std::string& out, const char* name, int first, int second) {
+  if (const char* text = capability(name)) emit(out, tiparm(text, first, second));
+}
+
+void writeAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace zed

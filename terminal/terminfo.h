@@ -1,0 +1,21 @@
+// Terminfo output for the terminal front end: capabilities of the terminal description in use, turned into
+// bytes with the terminal's padding, and written out whole.
+#pragma once
+
+#include <string>
+
+namespace zed {
+
+// The string capability `name` of the current terminal description, or nullptr when it has none.
+const char* capability(const char* name);
+
+// Appends `text` (a capability, possibly with padding) to `out`; nothing for nullptr.
+void emit(std::string& out, const char* text);
+
+// The capability `name` with its parameters filled in, appended to `out`; nothing when it is missing.
+void emitWith(std::string& out, const char* name, int first, int second = 0);
+
+// Writes all of `bytes` to standard output, as far as the terminal takes them.
+void writeAll(const std::string& bytes);
+
+}  // namespace zed
