@@ -3,36 +3,18 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/dos_text.h"
 
 namespace zed {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+using dostext::takeWord;
 
-std::string_view skipBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
+std::string_view skipBlanks(std::string_view s) { return dostext::trimLeft(s); }
 
-// The first word of `s` (up to a blank), and `s` moved past it.
-std::string_view takeWord(std::string_view& s) {
-  size_t end = 0;
-  while (end < s.size() && !isBlank(s[end])) ++end;
-  std::string_view word = s.substr(0, end);
-  s.remove_prefix(end);
-  return word;
-}
-
-bool isKeyword(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != keyword[i]) return false;
-  }
-  return true;
-}
+// A command word: the keyword in any case.
+bool isKeyword(std::string_view word, std::string_view keyword) { return dostext::sameIgnoringCase(word, keyword); }
 
 // `afterIf`: the command of an IF EXIST whose file exists, where ECHO is understood too.
 void run(Console& console, std::string_view line, bool afterIf) {

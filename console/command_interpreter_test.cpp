@@ -58,6 +58,7 @@ TEST_F(CommandInterpreterTest, CommandLines) {
       {"IF EXIST M:\\MENUS\\DEFLTMNU.ZDL dir", "Bad command or file name"},
       {"cd", "M:\\Menus"},
       {"  CD  ", "M:\\Menus"},
+      {"CD\r", "Bad command or file name"},  // a carriage return is no blank on a command line
       {"cd ..", "Bad command or file name"},
       {"dir", "Bad command or file name"},
       {"ECHO D", "Bad command or file name"},

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/dos.h"
+#include "console/dos_text.h"
 #include "console/errors.h"
 #include "console/pc.h"
 
@@ -17,9 +18,8 @@ constexpr uint8_t kRightShift = 1, kLeftShift = 2, kCtrl = 4, kAlt = 8;
 constexpr uint8_t kScrollLock = 16, kNumLock = 32, kCapsLock = 64, kInsert = 128;
 }  // namespace keyflag
 
-// Key texts as readKeyNoWait gives them.
+// Key texts as readKeyNoWait gives them (key::extended is in dos_text.h).
 namespace key {
-inline std::string extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 inline const std::string kUp = extended(72), kDown = extended(80), kLeft = extended(75), kRight = extended(77);
 inline const std::string kPgUp = extended(73), kPgDn = extended(81), kHome = extended(71), kEnd = extended(79);
 inline const std::string kInsert = extended(82), kDelete = extended(83);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <utility>
 
+#include "console/dos_text.h"
 #include "console/errors.h"
 
 namespace zed {
@@ -154,21 +155,14 @@ std::optional<std::string> Dos::getEnv(const std::string& name) const {
   if (it == environment_.end()) {
     // DOS keeps variable names in upper case, so any spelling of a name finds it.
     for (auto i = environment_.begin(); i != environment_.end(); ++i) {
-      if (i->first.size() != name.size()) continue;
-      bool same = true;
-      for (size_t k = 0; k < name.size() && same; ++k)
-        same = std::toupper(static_cast<unsigned char>(i->first[k])) ==
-               std::toupper(static_cast<unsigned char>(name[k]));
-      if (same) {
+      if (dostext::sameIgnoringCase(i->first, name)) {
         it = i;
         break;
       }
     }
   }
   if (it == environment_.end()) return std::nullopt;
-  std::string upperName;
-  for (char c : it->first) upperName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upperName == "PATH") return view_.dosPathList(it->second);
+  if (dostext::sameIgnoringCase(it->first, "PATH")) return view_.dosPathList(it->second);
   return it->second;
 }
 

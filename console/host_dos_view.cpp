@@ -1,4 +1,5 @@
 #include "console/dos.h"
+#include "console/dos_text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,17 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using dostext::sameIgnoringCase;
+using dostext::upper;
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
+// `s` is a name ending in `tail` with something before it: ".EXE" alone names no program.
 bool endsWithIgnoringCase(const std::string& s, const std::string& tail) {
-  return s.size() > tail.size() && sameIgnoringCase(s.substr(s.size() - tail.size()), tail);
+  return s.size() > tail.size() && dostext::endsWithIgnoringCase(s, tail);
 }
 
 // An absolute host directory without "." or "..", and without a final "/" (but "/"). Symbolic links

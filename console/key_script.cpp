@@ -3,12 +3,13 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/dos_text.h"
 
 namespace zed {
 
 namespace {
 
-std::string extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+using key::extended;
 
 struct NamedKey {
   const char* name;
@@ -31,42 +32,12 @@ const std::vector<NamedKey>& namedKeys() {
   return keys;
 }
 
-// Scan codes of the letter keys A-Z (the PC's scan code set 1).
-constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+using dostext::sameIgnoringCase;
+using dostext::startsWithIgnoringCase;
+using dostext::upper;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
-bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && sameIgnoringCase(s.substr(0, prefix.size()), prefix);
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && isBlank(s[i])) ++i;
-    size_t start = i;
-    while (i < s.size() && !isBlank(s[i])) ++i;
-    if (i > start) out.push_back(s.substr(start, i - start));
-  }
-  return out;
-}
+std::string_view trim(std::string_view s) { return dostext::trim(s, dostext::kScriptBlanks); }
+std::vector<std::string_view> words(std::string_view s) { return dostext::words(s, dostext::kScriptBlanks); }
 
 bool isLetter(std::string_view s) { return s.size() == 1 && upper(s[0]) >= 'A' && upper(s[0]) <= 'Z'; }
 
@@ -106,7 +77,7 @@ std::optional<ScriptEvent> keyEvent(std::string_view name, std::string& message)
       message = "Alt- takes a letter: \"" + std::string(name) + "\"";
       return std::nullopt;
     }
-    e.key = extended(kLetterScan[upper(rest[0]) - 'A']);
+    e.key = extended(key::letterScanCode(rest[0]));
     return e;
   }
   for (const NamedKey& k : namedKeys()) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/dos_text.h"
+
 namespace zed {
 namespace {
 
-std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string ext(int scan) { return key::extended(scan); }
 
 ScriptEvent key(std::string k, bool ctrl = false, uint8_t toggle = 0) {
   ScriptEvent e;

@@ -6,13 +6,14 @@
 #include <filesystem>
 
 #include "console/cp437.h"
+#include "console/dos_text.h"
 #include "console/errors.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
 
-std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string ext(int scan) { return key::extended(scan); }
 
 std::unique_ptr<VirtualPc> pcWith(const std::string& keys, uint8_t flags = 0, bool mouse = true) {
   VirtualPcSetup setup;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "console/cp437.h"
+#include "console/dos_text.h"
 #include "console/errors.h"
 
 namespace zed {
@@ -13,30 +14,16 @@ namespace {
 constexpr int kMaxCallDepth = 32;
 constexpr char kEndOfFile = 26;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return dostext::kCommandBlanks(c); }
 // What DOS takes as a separator between the words of an IF line.
 bool isIfDelimiter(char c) { return isBlank(c) || c == '=' || c == ',' || c == ';'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using dostext::sameIgnoringCase;
+using dostext::upper;
+using dostext::upperCase;
 
-std::string upperCase(std::string s) {
-  for (char& c : s) c = upper(c);
-  return s;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) { return upperCase(a) == upperCase(b); }
-
-std::string trimLeft(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && isBlank(s[i])) ++i;
-  return s.substr(i);
-}
-
-std::string trim(const std::string& s) {
-  std::string t = trimLeft(s);
-  while (!t.empty() && isBlank(t.back())) t.pop_back();
-  return t;
-}
+std::string trimLeft(const std::string& s) { return std::string(dostext::trimLeft(s)); }
+std::string trim(const std::string& s) { return std::string(dostext::trim(s)); }
 
 // The line starts with the internal command `name`, followed by the end of the line, a blank or one of
 // `alsoEnds` (so "ECHO." and "CD\" are read as DOS reads them).
@@ -118,13 +105,7 @@ class IfScanner {
 
 std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
-  size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && isBlank(line[pos])) ++pos;
-    size_t start = pos;
-    while (pos < line.size() && !isBlank(line[pos])) ++pos;
-    if (pos > start) words.push_back(line.substr(start, pos - start));
-  }
+  for (std::string_view word : dostext::words(line)) words.emplace_back(word);
   return words;
 }
 

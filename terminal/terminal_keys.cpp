@@ -4,17 +4,14 @@
 #include <curses.h>
 
 #include "console/cp437.h"
+#include "console/dos_text.h"
 
 namespace zed {
 
 namespace {
 
-DosKey extended(int scan, bool ctrl = false) { return {std::string(1, '\0') + static_cast<char>(scan), ctrl, false}; }
+DosKey extended(int scan, bool ctrl = false) { return {key::extended(scan), ctrl, false}; }
 DosKey plain(int c, bool ctrl = false) { return {std::string(1, static_cast<char>(c)), ctrl, false}; }
-
-// Scan codes of the letter keys a-z, for Alt+letter.
-constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 std::optional<int> letterIndex(int c) {
   if (c >= 'a' && c <= 'z') return c - 'a';
@@ -136,7 +133,7 @@ std::vector<DosKey> KeyDecoder::feed(KeyRead in) {
     escapePending_ = false;
     if (in.kind == KeyRead::Kind::Char) {
       if (auto letter = letterIndex(in.code)) {
-        keys.push_back(extended(kLetterScan[*letter]));  // Alt+letter
+        keys.push_back(extended(key::letterScanCode(static_cast<char>(in.code))));  // Alt+letter
         return keys;
       }
     }

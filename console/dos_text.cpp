@@ -1,0 +1,66 @@
+#include "console/dos_text.h"
+
+namespace zed {
+
+namespace dostext {
+
+std::string upperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && sameIgnoringCase(s.substr(0, prefix.size()), prefix);
+}
+
+bool endsWithIgnoringCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && sameIgnoringCase(s.substr(s.size() - tail.size()), tail);
+}
+
+std::string_view trimLeft(std::string_view s, Blanks blank) {
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view trim(std::string_view s, Blanks blank) {
+  s = trimLeft(s, blank);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> words(std::string_view s, Blanks blank) {
+  std::vector<std::string_view> out;
+  for (s = trimLeft(s, blank); !s.empty(); s = trimLeft(s, blank)) out.push_back(takeWord(s, blank));
+  return out;
+}
+
+std::string_view takeWord(std::string_view& s, Blanks blank) {
+  size_t end = 0;
+  while (end < s.size() && !blank(s[end])) ++end;
+  std::string_view word = s.substr(0, end);
+  s.remove_prefix(end);
+  return word;
+}
+
+}  // namespace dostext
+
+namespace key {
+
+int letterScanCode(char letter) {
+  static constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  char c = dostext::upper(letter);
+  return c >= 'A' && c <= 'Z' ? kLetterScan[c - 'A'] : 0;
+}
+
+}  // namespace key
+
+}  // namespace zed

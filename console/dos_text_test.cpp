@@ -1,0 +1,85 @@
+#include "console/dos_text.h"
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+
+namespace zed {
+namespace {
+
+using namespace dostext;
+
+TEST(DosText, UpperCaseChangesOnlyAsciiLetters) {
+  EXPECT_EQ(upperCase("az AZ 09 @[`{ \xe9\xff\x80"), "AZ AZ 09 @[`{ \xe9\xff\x80");
+}
+
+TEST(DosText, CaseInsensitiveCompares) {
+  struct Case {
+    std::string_view a, b;
+    bool same, starts, ends;
+  };
+  const Case cases[] = {
+      {"Path", "PATH", true, true, true},      {"path", "PATHS", false, false, false},
+      {"paths", "PATH", false, true, false},   {"prog.exe", ".EXE", false, false, true},
+      {"", "", true, true, true},              {"x", "", false, true, true},
+      {"\xe9", "\xc9", false, false, false},  // only ASCII letters have two cases
+      {"[", "{", false, false, false},          // nor do the characters beside them
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+    EXPECT_EQ(sameIgnoringCase(c.a, c.b), c.same);
+    EXPECT_EQ(startsWithIgnoringCase(c.a, c.b), c.starts);
+    EXPECT_EQ(endsWithIgnoringCase(c.a, c.b), c.ends);
+  }
+}
+
+TEST(DosText, BlankRulesOfCommandsAndOfKeyScripts) {
+  struct Case {
+    std::string_view text;
+    Blanks blanks;
+    std::string_view trimmed;
+    std::vector<std::string_view> words;
+  };
+  const Case cases[] = {
+      {"  CD \t \\DOS  ", kCommandBlanks, "CD \t \\DOS", {"CD", "\\DOS"}},
+      {"Down\r", kCommandBlanks, "Down\r", {"Down\r"}},  // a command keeps a carriage return
+      {"Down\r", kScriptBlanks, "Down", {"Down"}},
+      {"Wait\r1\r", kScriptBlanks, "Wait\r1", {"Wait", "1"}},
+      {" \t ", kCommandBlanks, "", {}},
+      {"", kScriptBlanks, "", {}},
+      {"a,b;c", kCommandBlanks, "a,b;c", {"a,b;c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(trim(c.text, c.blanks), c.trimmed);
+    EXPECT_EQ(words(c.text, c.blanks), c.words);
+  }
+  EXPECT_EQ(trimLeft("  a  "), "a  ");
+}
+
+TEST(DosText, TakeWordStopsAtTheFirstBlank) {
+  std::string_view s = "IF  EXIST";
+  EXPECT_EQ(takeWord(s), "IF");
+  EXPECT_EQ(s, "  EXIST");
+  EXPECT_EQ(takeWord(s), "");  // a leading blank ends an empty word
+  EXPECT_EQ(s, "  EXIST");
+  s = "END";
+  EXPECT_EQ(takeWord(s), "END");
+  EXPECT_TRUE(s.empty());
+}
+
+TEST(DosText, LetterScanCodes) {
+  // The named Alt keys the screens use are the same scan codes.
+  EXPECT_EQ(key::extended(key::letterScanCode('e')), key::kAltE);
+  EXPECT_EQ(key::extended(key::letterScanCode('Q')), key::kAltQ);
+  EXPECT_EQ(key::extended(key::letterScanCode('p')), key::kAltP);
+  EXPECT_EQ(key::extended(key::letterScanCode('C')), key::kAltC);
+  EXPECT_EQ(key::extended(key::letterScanCode('v')), key::kAltV);
+  const std::pair<char, int> rows[] = {{'a', 30}, {'z', 44}, {'M', 50}, {'n', 49}, {'w', 17}};
+  for (auto [letter, scan] : rows) EXPECT_EQ(key::letterScanCode(letter), scan) << letter;
+  for (char c : {'@', '[', '`', '{', '0', ' ', '\xe1'}) EXPECT_EQ(key::letterScanCode(c), 0) << int(c);
+  EXPECT_EQ(key::extended(59), std::string("\0;", 2));
+}
+
+}  // namespace
+}  // namespace zed
