@@ -1,12 +1,12 @@
 #include "bench/process_stats.h"
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "testsupport/child_process.h"
 
 namespace zed::bench {
 namespace {
@@ -40,12 +40,9 @@ TEST(RunSeconds, ReadsTheNanosecondsOnAProcessor) {
 }
 
 TEST(ProcessStat, FindsARunningChildByName) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execlp("sleep", "sleep", "5", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  ChildProcess sleeper({"sleep", "5"});
+  ASSERT_TRUE(sleeper.started());
+  pid_t child = sleeper.pid();
   std::optional<pid_t> found;
   for (int i = 0; i < 200 && !found; ++i) {  // until the child has exec'd
     found = findChild(getpid(), "sleep");
@@ -58,8 +55,6 @@ TEST(ProcessStat, FindsARunningChildByName) {
   EXPECT_EQ(self->parent, getppid());
   EXPECT_TRUE(peakResidentKb(getpid()).value_or(0) > 0);
   EXPECT_TRUE(runSeconds(getpid()).value_or(0) > 0);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
 }
 
 }  // namespace

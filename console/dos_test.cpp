@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
 #include "console/errors.h"
+#include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
@@ -29,14 +29,7 @@ int errorOf(const std::function<void()>& f) {
 // as root. Returns what `f` returns (0-255).
 int withoutPrivileges(const std::function<int()>& f) {
   if (::geteuid() != 0) return f();
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
-    ::_exit(f());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+  return runInChild([&] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? 255 : f(); });
 }
 
 std::vector<std::string> listing(const fs::path& dir) {

@@ -2,9 +2,6 @@
 // capture-pane. Every tmux command is started directly, never through a shell.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,50 +13,18 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "testsupport/child_process.h"
 
 namespace zed {
 
-// Runs a program with `args` and returns what it wrote to standard output; `status` gets its exit code.
-// Without `capture` its output is thrown away (a tmux that starts a server keeps the output open).
-inline std::string captureOutput(const std::vector<std::string>& args, int* status = nullptr,
-                                 bool capture = true) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (capture) posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", 0, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // Never inside the tmux of whoever runs the tests.
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TMUX", 0) != 0) env.push_back(*e);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  } else if (status) {
-    *status = 127;
-  }
-  ::close(fds[0]);
-  return out;
+// Runs a tmux command and returns what it wrote to standard output; never inside the tmux of whoever runs
+// the tests.
+inline std::string tmuxCommand(const std::vector<std::string>& args, int* status = nullptr) {
+  ChildOptions options;
+  options.dropPrefix = {"TMUX"};
+  ChildResult r = runChild(args, options);
+  if (status) *status = r.status;
+  return r.out;
 }
 
 inline bool tmuxAvailable() {
@@ -92,7 +57,7 @@ class TmuxSession {
       args.push_back(e);
     }
     args.push_back(command);
-    captureOutput(args, &startStatus_, false);
+    tmuxCommand(args, &startStatus_);
   }
   ~TmuxSession() { tmux({"kill-server"}); }
   TmuxSession(const TmuxSession&) = delete;
@@ -101,7 +66,7 @@ class TmuxSession {
   bool started() const { return startStatus_ == 0; }
   std::string tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"tmux", "-L", socket_});
-    return captureOutput(args);
+    return tmuxCommand(args);
   }
   std::string screen() { return tmux({"capture-pane", "-p", "-t", "0"}); }
   std::vector<std::string> rows() {

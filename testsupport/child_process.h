@@ -1,0 +1,142 @@
+// Starting programs from tests, in one way: posix_spawnp with the standard input from a given text and the
+// standard output and error kept in memory files (so that nothing blocks, however much a program writes, and
+// a program that leaves a daemon behind holding them is still waited for only by its own end).
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zed {
+
+struct ChildOptions {
+  std::string input;                    // the standard input
+  std::vector<std::string> env;         // "NAME=value" entries added to the environment, replacing any of that name
+  std::vector<std::string> dropPrefix;  // environment variables whose names start so are left out
+};
+
+struct ChildResult {
+  int status = -1;  // the exit code; 128 + the signal's number for a program that a signal ended; 127 when none started
+  std::string out, err;
+};
+
+// A program started with posix_spawnp (`args[0]` found along PATH unless it names a path). The destructor
+// kills it and waits for it when it still runs.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& args, const ChildOptions& options = {}) {
+    int in = memoryFile(options.input);
+    out_ = memoryFile("");
+    err_ = memoryFile("");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out_, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment(options);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (args.empty() || posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in);
+  }
+  ~ChildProcess() {
+    if (pid_ > 0 && status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+    ::close(out_);
+    ::close(err_);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Waits for the end: the status as in ChildResult.
+  int wait() {
+    if (status_ >= 0) return status_;
+    if (pid_ <= 0) return status_ = 127;
+    int st = 0;
+    while (::waitpid(pid_, &st, 0) < 0)
+      if (errno != EINTR) return status_ = 127;
+    return status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  }
+  // What it wrote so far.
+  std::string out() const { return contents(out_); }
+  std::string err() const { return contents(err_); }
+
+ private:
+  static int memoryFile(const std::string& text) {
+    int fd = ::memfd_create("zed-test", 0);
+    for (size_t done = 0; fd >= 0 && done < text.size();) {
+      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+  }
+  static std::string contents(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = ::pread(fd, buf, sizeof buf, at)) > 0; at += n) s.append(buf, static_cast<size_t>(n));
+    return s;
+  }
+  static std::vector<std::string> environment(const ChildOptions& options) {
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e, name = nameOf(entry);
+      bool keep = true;
+      for (const std::string& p : options.dropPrefix) keep = keep && name.rfind(p, 0) != 0;
+      for (const std::string& added : options.env) keep = keep && nameOf(added) != name;
+      if (keep) env.push_back(entry);
+    }
+    env.insert(env.end(), options.env.begin(), options.env.end());
+    return env;
+  }
+
+  pid_t pid_ = -1;
+  int status_ = -1;
+  int out_ = -1, err_ = -1;
+};
+
+// Runs a program to its end.
+inline ChildResult runChild(const std::vector<std::string>& args, const ChildOptions& options = {}) {
+  ChildProcess child(args, options);
+  ChildResult r;
+  r.status = child.wait();
+  r.out = child.out();
+  r.err = child.err();
+  return r;
+}
+
+// Runs `f` in a child process of its own (forked, without exec: for tests that must change the process, such
+// as its user): what `f` returns (0-255), or 128 + the number of the signal that ended it.
+inline int runInChild(const std::function<int()>& f) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(f());
+  if (child < 0) return 127;
+  int st = 0;
+  while (::waitpid(child, &st, 0) < 0)
+    if (errno != EINTR) return 127;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+}  // namespace zed
