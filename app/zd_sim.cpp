@@ -2,6 +2,7 @@
 // screen as text. Exit status: the program's exit code; 124 when the script was used up while the program
 // still waited; 2 for a bad command line or key script (the program is not started); 125 when the run
 // itself failed.
+#include <getopt.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "console/dos_text.h"
 #include "console/errors.h"
 #include "console/key_script.h"
 #include "console/virtual_pc.h"
@@ -90,72 +92,100 @@ zed::ClockReading parseClock(const std::string& text) {
   return c;
 }
 
-Options parseOptions(const std::vector<std::string>& args) {
+enum OptionId { kDrive = 256, kCd, kEnv, kClock, kFlags, kNoMouse, kKeys, kScreen, kAttrs, kHelpOption };
+
+constexpr option kLongOptions[] = {
+    {"drive", required_argument, nullptr, kDrive}, {"cd", required_argument, nullptr, kCd},
+    {"env", required_argument, nullptr, kEnv},     {"clock", required_argument, nullptr, kClock},
+    {"flags", required_argument, nullptr, kFlags}, {"no-mouse", no_argument, nullptr, kNoMouse},
+    {"keys", required_argument, nullptr, kKeys},   {"screen", no_argument, nullptr, kScreen},
+    {"attrs", no_argument, nullptr, kAttrs},       {"help", no_argument, nullptr, kHelpOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string optionName(int id) {
+  for (const option& o : kLongOptions)
+    if (o.name && o.val == id) return std::string("--") + o.name;
+  return std::string("-") + static_cast<char>(id);
+}
+
+// What getopt_long refused in `word`: a long option that takes no value, one that names no option or more
+// than one (an abbreviation), or an unknown short option.
+std::string refusal(const std::string& word, int optionId) {
+  if (optionId >= kDrive) return optionName(optionId) + " takes no value";
+  if (optionId != 0 || word.compare(0, 2, "--") != 0) return "unknown option -" + std::string(1, static_cast<char>(optionId));
+  std::string name = word.substr(2, word.find('=') - 2);
+  std::string matches;
+  for (const option& o : kLongOptions)
+    if (o.name && std::string_view(o.name).substr(0, name.size()) == name) matches += std::string(" --") + o.name;
+  if (!name.empty() && matches.find(' ', 1) != std::string::npos) return "ambiguous option " + word + " (" + matches.substr(1) + ")";
+  return "unknown option " + word;
+}
+
+// Options up to the first word that is none (or "--"); the words after them are the command tail.
+Options parseOptions(int argc, char** argv) {
   Options o;
-  std::vector<std::string> tail;
-  size_t i = 0;
-  auto value = [&](const std::string& option, std::optional<std::string>& inline_) {
-    if (inline_) return *inline_;
-    if (i + 1 >= args.size()) throw UsageError{option + " needs a value"};
-    return args[++i];
-  };
-  for (; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-' || arg == "-") break;  // the command tail begins
-    std::optional<std::string> inlineValue;
-    size_t eq = arg.find('=');
-    if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    bool flag = arg == "--no-mouse" || arg == "--screen" || arg == "--attrs" || arg == "--help" || arg == "-h";
-    if (flag && inlineValue) throw UsageError{arg + " takes no value"};
-    if (arg == "--drive") {
-      std::string v = value(arg, inlineValue);
-      char letter = v.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
-      if (v.size() < 3 || v[1] != '=' || letter < 'A' || letter > 'Z')
-        throw UsageError{"--drive takes X=DIR with a drive letter X, not \"" + v + "\""};
-      std::string dir = v.substr(2);
-      struct stat st;
-      if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw UsageError{"--drive " + std::string(1, letter) + ": no such directory \"" + dir + "\""};
-      o.setup.drives[letter] = dir;
-    } else if (arg == "--cd") {
-      o.setup.currentDirectory = value(arg, inlineValue);
-      if (o.setup.currentDirectory.empty()) throw UsageError{"--cd needs a directory"};
-    } else if (arg == "--env") {
-      std::string v = value(arg, inlineValue);
-      size_t at = v.find('=');
-      if (at == std::string::npos || at == 0) throw UsageError{"--env takes NAME=VALUE, not \"" + v + "\""};
-      o.setup.environment[v.substr(0, at)] = v.substr(at + 1);
-    } else if (arg == "--clock") {
-      o.setup.clock = parseClock(value(arg, inlineValue));
-    } else if (arg == "--flags") {
-      std::string v = value(arg, inlineValue);
-      if (!isDigits(v) || v.size() > 3 || std::stoi(v) > 255)
-        throw UsageError{"--flags takes a number 0-255, not \"" + v + "\""};
-      o.setup.flags = static_cast<uint8_t>(std::stoi(v));
-    } else if (arg == "--no-mouse") {
-      o.setup.mouse = false;
-    } else if (arg == "--keys") {
-      o.keysFile = value(arg, inlineValue);
-      if (o.keysFile->empty()) throw UsageError{"--keys needs a file name or -"};
-    } else if (arg == "--screen") {
-      o.screen = true;
-    } else if (arg == "--attrs") {
-      o.attrs = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else {
-      throw UsageError{"unknown option " + args[i]};
+  ::opterr = 0;
+  ::optind = 1;
+  int id;
+  // "+": the options end at the first other word, as the command tail ("/Z") begins there; ":": a missing
+  // value is told apart from an unknown option.
+  while ((id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr)) != -1) {
+    const std::string v = ::optarg ? ::optarg : "";
+    switch (id) {
+      case kDrive: {
+        char letter = v.empty() ? 0 : zed::dostext::upper(v[0]);
+        if (v.size() < 3 || v[1] != '=' || letter < 'A' || letter > 'Z')
+          throw UsageError{"--drive takes X=DIR with a drive letter X, not \"" + v + "\""};
+        std::string dir = v.substr(2);
+        struct stat st;
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+          throw UsageError{"--drive " + std::string(1, letter) + ": no such directory \"" + dir + "\""};
+        o.setup.drives[letter] = dir;
+        break;
+      }
+      case kCd:
+        o.setup.currentDirectory = v;
+        if (v.empty()) throw UsageError{"--cd needs a directory"};
+        break;
+      case kEnv: {
+        size_t at = v.find('=');
+        if (at == std::string::npos || at == 0) throw UsageError{"--env takes NAME=VALUE, not \"" + v + "\""};
+        o.setup.environment[v.substr(0, at)] = v.substr(at + 1);
+        break;
+      }
+      case kClock:
+        o.setup.clock = parseClock(v);
+        break;
+      case kFlags:
+        if (!isDigits(v) || v.size() > 3 || std::stoi(v) > 255)
+          throw UsageError{"--flags takes a number 0-255, not \"" + v + "\""};
+        o.setup.flags = static_cast<uint8_t>(std::stoi(v));
+        break;
+      case kNoMouse:
+        o.setup.mouse = false;
+        break;
+      case kKeys:
+        o.keysFile = v;
+        if (v.empty()) throw UsageError{"--keys needs a file name or -"};
+        break;
+      case kScreen:
+        o.screen = true;
+        break;
+      case kAttrs:
+        o.attrs = true;
+        break;
+      case 'h':
+      case kHelpOption:
+        o.help = true;
+        break;
+      case ':':
+        throw UsageError{optionName(::optopt) + " needs a value"};
+      default:
+        throw UsageError{refusal(argv[::optind - 1], ::optopt)};
     }
   }
-  for (; i < args.size(); ++i) tail.push_back(args[i]);
-  for (size_t k = 0; k < tail.size(); ++k) o.setup.commandTail += (k ? " " : "") + tail[k];
+  for (int i = ::optind; i < argc; ++i) o.setup.commandTail += (i > ::optind ? " " : "") + std::string(argv[i]);
   return o;
 }
 
@@ -179,7 +209,7 @@ int main(int argc, char** argv) {
   Options options;
   std::unique_ptr<zed::VirtualPc> pc;
   try {
-    options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    options = parseOptions(argc, argv);
     if (options.help) {
       std::cout << kUsage << "\n" << kHelp;
       return 0;

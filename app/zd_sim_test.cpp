@@ -51,7 +51,9 @@ TEST_F(ZdSimTest, BadCommandLinesAreRefusedBeforeTheProgramStarts) {
   const Case cases[] = {
       {{"--bogus"}, "unknown option --bogus"},
       {{"-x"}, "unknown option -x"},
-      {{"--drive"}, "needs a value"},
+      {{"--drive"}, "--drive needs a value"},
+      {{"--keys"}, "--keys needs a value"},
+      {{"--c", "C:\\"}, "ambiguous option --c (--cd --clock)"},
       {{"--drive", "1=/tmp"}, "drive letter"},
       {{"--drive", "D:/tmp"}, "drive letter"},
       {{"--drive", "D=" + dir.str() + "/none"}, "no such directory"},
@@ -105,6 +107,7 @@ TEST_F(ZdSimTest, ScreenThenAttributesAfterTheRun) {
 TEST_F(ZdSimTest, WithoutTheLauncherMarker) {
   ZdSimResult waiting = zdSim({"--screen"});
   EXPECT_EQ(waiting.status, 124);
+  EXPECT_EQ(zdSim({"--scr"}).out, waiting.out);  // a long option may be shortened while it stays unique
   EXPECT_EQ(waiting.err, "still running\n");
   EXPECT_EQ(trimmed(lines(waiting.out)[0]), "Please run this .exe with ZED.BAT");
 
