@@ -18,6 +18,12 @@ class HostDosView {
   // `hostCwd` is the host working directory the current drive and directory start from.
   HostDosView(std::map<char, std::string> drives, const std::string& hostCwd);
 
+  // Names and words on their way from DOS to the host, and back: DOS text is code page 437, host text
+  // UTF-8. Every DOS name the view resolves passes through hostText; a host character that code page 437
+  // lacks (or a byte that is no UTF-8) reads as "?" on the DOS side.
+  static std::string hostText(const std::string& dosText);
+  static std::string dosText(const std::string& hostText);
+
   // Drives named by ZED_DRIVE_C, ZED_DRIVE_D, ... in the host environment.
   static std::map<char, std::string> drivesFromHostEnvironment();
 
@@ -47,14 +53,16 @@ class HostDosView {
  private:
   struct Split {
     char drive;
-    std::vector<std::string> names;  // from the drive's root
+    std::vector<std::string> names;  // host names from the drive's root
   };
   std::optional<Split> split(const std::string& dosPath) const;
+  // The drive whose directory is the longest leading part of a host directory (C: when none is).
+  Split driveOf(const std::string& hostDir) const;
   std::string resolveNames(const std::string& root, const std::vector<std::string>& names,
                            bool lastMayBeProgram) const;
 
   std::map<char, std::string> drives_;
-  std::map<char, std::vector<std::string>> currentDirs_;  // per drive, names below the root
+  std::map<char, std::vector<std::string>> currentDirs_;  // per drive, host names below the root
   char currentDrive_ = 'C';
 };
 

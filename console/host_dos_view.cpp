@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "console/cp437.h"
+
 extern char** environ;
 
 namespace zed {
@@ -80,20 +82,24 @@ HostDosView::HostDosView(std::map<char, std::string> drives, const std::string& 
   if (!drives_.count('C')) drives_['C'] = std::string(1, '/');
   for (auto& [letter, dir] : drives_) currentDirs_[letter] = {};
 
-  // The host working directory in DOS form.
-  std::string cwd = normalDirectory(hostCwd.empty() ? "/" : hostCwd);
-  std::string dos = dosNameOf(cwd);
-  currentDrive_ = dos[0];
-  std::vector<std::string> names;
-  std::string rest = dos.substr(3);
-  size_t start = 0;
-  while (start < rest.size()) {
-    size_t end = rest.find('\\', start);
-    if (end == std::string::npos) end = rest.size();
-    names.push_back(rest.substr(start, end - start));
-    start = end + 1;
+  // The host working directory as a drive and the host names below its root.
+  Split cwd = driveOf(hostCwd.empty() ? "/" : hostCwd);
+  currentDrive_ = cwd.drive;
+  currentDirs_[currentDrive_] = cwd.names;
+}
+
+std::string HostDosView::hostText(const std::string& dosText) { return cp437ToUtf8(dosText); }
+
+std::string HostDosView::dosText(const std::string& hostText) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < hostText.size()) {
+    std::optional<char32_t> ch = nextUtf8(hostText, pos);
+    std::optional<uint8_t> code = ch ? unicodeToCp437(*ch) : std::nullopt;
+    if (!ch) ++pos;  // a byte that is no UTF-8
+    out += code && *code >= 32 ? static_cast<char>(*code) : '?';
   }
-  currentDirs_[currentDrive_] = names;
+  return out;
 }
 
 std::map<char, std::string> HostDosView::drivesFromHostEnvironment() {
@@ -127,7 +133,7 @@ std::optional<HostDosView::Split> HostDosView::split(const std::string& dosPath)
     if (name == "..") {
       if (!s.names.empty()) s.names.pop_back();
     } else if (!name.empty() && name != ".") {
-      s.names.push_back(name);
+      s.names.push_back(hostText(name));
     }
     pos = end + 1;
   }
@@ -193,7 +199,7 @@ std::string HostDosView::currentDirectoryText(char drive) const {
   if (it == currentDirs_.end()) return text;
   for (size_t i = 0; i < it->second.size(); ++i) {
     if (i) text += '\\';
-    text += it->second[i];
+    text += dosText(it->second[i]);
   }
   return text;
 }
@@ -230,7 +236,7 @@ bool HostDosView::changeDirectory(const std::string& dosPath) {
   return true;
 }
 
-std::string HostDosView::dosNameOf(const std::string& hostDir) const {
+HostDosView::Split HostDosView::driveOf(const std::string& hostDir) const {
   std::string dir = normalDirectory(hostDir);
   char best = 0;
   size_t bestLength = 0;
@@ -242,12 +248,24 @@ std::string HostDosView::dosNameOf(const std::string& hostDir) const {
       bestLength = root.size();
     }
   }
-  if (best == 0) return "C:\\";
-  std::string rest = dir.substr(bestLength);
-  if (drives_.at(best) == "/") rest = dir.substr(1);
-  else if (!rest.empty()) rest = rest.substr(1);
-  std::replace(rest.begin(), rest.end(), '/', '\\');
-  return std::string(1, best) + ":\\" + rest;
+  Split s{best == 0 ? 'C' : best, {}};
+  if (best == 0) return s;
+  std::string rest = drives_.at(best) == "/" ? dir.substr(1) : dir.substr(bestLength);
+  size_t start = 0;
+  while (start < rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    if (end > start) s.names.push_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  return s;
+}
+
+std::string HostDosView::dosNameOf(const std::string& hostDir) const {
+  Split s = driveOf(hostDir);
+  std::string text = std::string(1, s.drive) + ":\\";
+  for (size_t i = 0; i < s.names.size(); ++i) text += (i ? "\\" : "") + dosText(s.names[i]);
+  return text;
 }
 
 std::string HostDosView::dosPathList(const std::string& hostPathList) const {

@@ -182,6 +182,27 @@ TEST_F(HostDosViewTest, DrivesDefaultAndFromTheHostEnvironment) {
   EXPECT_EQ(drives, (std::map<char, std::string>{{'D', s.str()}, {'Q', "/tmp"}}));
 }
 
+// DOS names are code page 437, host names UTF-8: "\x81" is "ü" both ways, in every kind of name.
+TEST_F(HostDosViewTest, NonAsciiNamesAreConvertedBetweenCodePage437AndUtf8) {
+  s.write("M\u00fcsik/Caf\u00e9.txt", "c");
+  s.mkdir("\u65e5\u672c");
+  HostDosView v = view(host("M\u00fcsik"));
+  EXPECT_EQ(v.currentDirectoryText(), "M:\\M\x81sik");
+  EXPECT_EQ(v.hostPath("M:\\M\x81SIK\\CAF\x82.TXT"), host("M\u00fcsik/Caf\u00e9.txt"));
+  EXPECT_EQ(v.hostPath("CAF\x82.TXT"), host("M\u00fcsik/Caf\u00e9.txt"));  // relative to the current one
+  EXPECT_EQ(v.existingFile("M:\\M\x81sik\\Caf\x82.txt"), host("M\u00fcsik/Caf\u00e9.txt"));
+  EXPECT_TRUE(v.directoryExists("M:\\M\x81SIK"));
+  EXPECT_EQ(v.dosNameOf(host("M\u00fcsik")), "M:\\M\x81sik");
+  EXPECT_EQ(v.dosPathList(host("M\u00fcsik") + ":/bin"), "M:\\M\x81sik;C:\\bin");
+  // Characters code page 437 lacks, and bytes that are no UTF-8, read as "?".
+  EXPECT_EQ(v.dosNameOf(host("\u65e5\u672c")), "M:\\??");
+  EXPECT_EQ(HostDosView::dosText("a\xff" "b\x01"), "a?b?");
+  ASSERT_TRUE(v.changeDirectory("\\"));
+  ASSERT_TRUE(v.changeDirectory("M\x81SIK"));
+  EXPECT_EQ(v.currentDirectoryText(), "M:\\M\x81sik");  // the host spelling, in DOS form
+  EXPECT_EQ(v.currentHostDirectory(), host("M\u00fcsik"));
+}
+
 TEST_F(HostDosViewTest, NamesHoldingNulOrAnUnknownDriveNameNothing) {
   HostDosView v = view();
   EXPECT_EQ(v.hostPath(std::string("M:\\MENUS\0X", 10)), "");

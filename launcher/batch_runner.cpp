@@ -350,7 +350,7 @@ BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, in
   ProgramLaunch launch;
   launch.programLine = trim(line);
   launch.hostProgram = found->hostPath;
-  for (const std::string& word : words) launch.arguments.push_back(cp437ToUtf8(word));
+  for (const std::string& word : words) launch.arguments.push_back(HostDosView::hostText(word));
   launch.hostDirectory = dos_.view().currentHostDirectory();
   launch.dosDirectory = dos_.view().currentDirectoryText();
   out_.flush();
