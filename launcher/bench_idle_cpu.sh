@@ -18,7 +18,7 @@ cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"
 trap cleanup EXIT
 cp "$repo/samples/DEFLTMNU.ZDL" "$repo/samples/DEFLTMNU.BAT" "$scratch/"
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd $scratch && TERM=screen LANG=C.UTF-8 ZED_DRIVE_M=$scratch PATH=$scratch:$bin:/usr/bin:/bin $bin/zed; sleep 600"
+  "cd $scratch && TERM=screen LANG=C.UTF-8 ZED_MENUS=$scratch ZED_DRIVE_M=$scratch PATH=$scratch:$bin:/usr/bin:/bin $bin/zed; sleep 600"
 
 # The menu program, once the frame is on the screen.
 pid=

@@ -39,6 +39,15 @@ std::vector<std::string> menuEnvironment(const std::vector<std::string>& hostEnv
   return env;
 }
 
+std::vector<std::string> withVariable(const std::vector<std::string>& entries, const std::string& name,
+                                      const std::string& value) {
+  std::vector<std::string> out;
+  for (const std::string& entry : entries)
+    if (entry.rfind(name + "=", 0) != 0) out.push_back(entry);
+  out.push_back(name + "=" + value);
+  return out;
+}
+
 std::vector<std::string> hostEnvironmentEntries() {
   std::vector<std::string> entries;
   for (char** e = environ; e && *e; ++e) entries.push_back(*e);

@@ -32,6 +32,10 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem);
 // when `pause`.
 std::vector<std::string> menuEnvironment(const std::vector<std::string>& hostEnvironment, bool pause);
 
+// `entries` with the variable `name` set to `value` (added when it is missing).
+std::vector<std::string> withVariable(const std::vector<std::string>& entries, const std::string& name,
+                                      const std::string& value);
+
 // This process's environment as entries "NAME=value", and as a map.
 std::vector<std::string> hostEnvironmentEntries();
 std::map<std::string, std::string> environmentMap(const std::vector<std::string>& entries);

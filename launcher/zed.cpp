@@ -13,6 +13,7 @@
 #include "launcher/batch_runner.h"
 #include "launcher/launch_batch_locator.h"
 #include "launcher/launch_loop.h"
+#include "launcher/menu_home.h"
 #include "launcher/program_starter.h"
 #include "launcher/zed_options.h"
 
@@ -90,10 +91,28 @@ int main(int argc, char** argv) {
   const std::string startDirectory = currentDirectory();
   std::string tail;
   for (const std::string& s : options.switches) tail += (tail.empty() ? "" : " ") + s;
+  const std::map<char, std::string> drives = HostDosView::drivesFromHostEnvironment();
+
+  // The menu program and the search for its launch batch see the user's menu directory first on PATH;
+  // the programs of the menu's items see zed's own PATH.
+  std::vector<std::string> menuEntries = hostEnvironmentEntries();
+  if (auto home = menuHomeDirectory(environmentMap(menuEntries), startDirectory)) {
+    std::string error;
+    const std::map<std::string, std::string> env = environmentMap(menuEntries);
+    const std::string path = env.count("PATH") ? env.at("PATH") : "";
+    if (!prepareMenuHome(*home, menuProgram, error)) {
+      std::cerr << "zed: cannot make the menu directory " << *home << ": " << error << '\n';
+    } else if (auto withHome = pathWithMenuHome(*home, path, HostDosView(drives, startDirectory))) {
+      menuEntries = withVariable(menuEntries, "PATH", *withHome);
+    } else {
+      std::cerr << "zed: the menu directory " << *home << " has no DOS name (it is under no drive, or a name in it "
+                << "has a character code page 437 lacks); set ZED_MENUS to another directory\n";
+    }
+  }
 
   LauncherSteps steps;
   steps.runMenu = [&](bool pause) -> std::optional<int> {
-    std::vector<std::string> env = menuEnvironment(hostEnvironmentEntries(), pause);
+    std::vector<std::string> env = menuEnvironment(menuEntries, pause);
     std::vector<std::string> args{"zd-menu"};
     args.insert(args.end(), options.switches.begin(), options.switches.end());
     std::string error;
@@ -102,11 +121,10 @@ int main(int argc, char** argv) {
     return code;
   };
   steps.findLaunchBatch = [&] {
-    return findLaunchBatch(tail, environmentMap(hostEnvironmentEntries()),
-                           HostDosView::drivesFromHostEnvironment(), startDirectory);
+    return findLaunchBatch(tail, environmentMap(menuEntries), drives, startDirectory);
   };
   steps.runLaunchBatch = [&](const std::string& batch, int exitCode) {
-    Dos dos(HostDosView(HostDosView::drivesFromHostEnvironment(), startDirectory),
+    Dos dos(HostDosView(drives, startDirectory),
             environmentMap(hostEnvironmentEntries()), "");
     HostProgramStarter host(std::cerr);
     DryRunStarter dry(std::cout);

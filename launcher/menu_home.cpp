@@ -1,0 +1,109 @@
+#include "launcher/menu_home.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace zed {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string valueOf(const std::map<std::string, std::string>& env, const std::string& name) {
+  auto it = env.find(name);
+  return it == env.end() ? "" : it->second;
+}
+
+std::string withoutTrailingSlashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// Each missing directory from the top down, 0700 as the base directory rules ask.
+bool makeDirectories(const std::string& dir, std::string& error) {
+  std::string sofar;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    size_t next = dir.find('/', pos + 1);
+    sofar = dir.substr(0, next);
+    pos = next;
+    if (sofar.empty()) continue;
+    struct stat st;
+    if (::stat(sofar.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        error = sofar + ": " + std::strerror(ENOTDIR);
+        return false;
+      }
+      continue;
+    }
+    if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = sofar + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::string>& environment,
+                                             const std::string& cwd) {
+  std::string menus = valueOf(environment, "ZED_MENUS");
+  if (!menus.empty()) {
+    if (menus[0] != '/') menus = (fs::path(cwd) / menus).lexically_normal().string();
+    return withoutTrailingSlashes(menus);
+  }
+  std::string data = valueOf(environment, "XDG_DATA_HOME");
+  if (!data.empty() && data[0] == '/') return withoutTrailingSlashes(data) + "/zed";
+  std::string home = valueOf(environment, "HOME");
+  if (home.empty() || home[0] != '/') {
+    const passwd* pw = ::getpwuid(::getuid());
+    if (!pw || !pw->pw_dir || pw->pw_dir[0] != '/') return std::nullopt;
+    home = pw->pw_dir;
+  }
+  home = withoutTrailingSlashes(home);
+  return (home == "/" ? "" : home) + "/.local/share/zed";
+}
+
+bool prepareMenuHome(const std::string& dir, const std::string& menuProgram, std::string& error) {
+  if (!makeDirectories(dir, error)) return false;
+  const std::string link = dir + "/zed_exe";
+  struct stat st;
+  if (::lstat(link.c_str(), &st) == 0) {
+    // A link of ours whose program went away (an installation moved or removed) points to this one.
+    if (!S_ISLNK(st.st_mode) || isExecutableFile(link)) return true;
+    const std::string fresh = dir + "/.zed_exe.new-" + std::to_string(::getpid());
+    ::unlink(fresh.c_str());
+    if (::symlink(menuProgram.c_str(), fresh.c_str()) != 0 || ::rename(fresh.c_str(), link.c_str()) != 0) {
+      error = link + ": " + std::strerror(errno);
+      ::unlink(fresh.c_str());
+      return false;
+    }
+    return true;
+  }
+  if (::symlink(menuProgram.c_str(), link.c_str()) != 0 && errno != EEXIST) {
+    error = link + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path,
+                                            const HostDosView& view) {
+  const std::string dos = view.dosNameOf(dir);
+  if (view.hostPath(dos) != fs::path(dir).lexically_normal().string()) return std::nullopt;
+  if (path.find(';') != std::string::npos) return dos + ";" + path;
+  return path.empty() ? dir : dir + ":" + path;
+}
+
+}  // namespace zed

@@ -1,0 +1,28 @@
+// Each user's own menu directory: where zed's menus live unless the user keeps them elsewhere.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "console/dos.h"
+
+namespace zed {
+
+// $ZED_MENUS when set (relative to `cwd` when relative), else $XDG_DATA_HOME/zed when that is absolute,
+// else $HOME/.local/share/zed (the password database's home when HOME is unset); nullopt without a home.
+std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::string>& environment,
+                                             const std::string& cwd);
+
+// Makes `dir` (and its missing parents, private to the user) and, unless one is already there, a link
+// zed_exe to `menuProgram` in it, the name a new menu looks for along PATH so that it is saved there.
+// False with `error` set when the directory cannot be made or reached.
+bool prepareMenuHome(const std::string& dir, const std::string& menuProgram, std::string& error);
+
+// The PATH the menu program sees: `dir` first, then `path` (a host list, or a DOS one when it holds ";").
+// nullopt when `view` has no DOS name that leads back to `dir` (a directory under no drive, or a name
+// with a character code page 437 lacks).
+std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path,
+                                            const HostDosView& view);
+
+}  // namespace zed

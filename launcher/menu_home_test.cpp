@@ -1,0 +1,85 @@
+#include "launcher/menu_home.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "testsupport/scratch_dir.h"
+
+namespace zed {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MenuHome, ComesFromZedMenusThenXdgDataHomeThenHome) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string dir;
+  };
+  const Case cases[] = {
+      {{{"HOME", "/home/ann"}}, "/home/ann/.local/share/zed"},
+      {{{"HOME", "/home/ann/"}, {"XDG_DATA_HOME", ""}}, "/home/ann/.local/share/zed"},
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data/ann/"}}, "/data/ann/zed"},
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "relative"}}, "/home/ann/.local/share/zed"},  // not absolute
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/d"}, {"ZED_MENUS", "/srv/menus/"}}, "/srv/menus"},
+      {{{"HOME", "/home/ann"}, {"ZED_MENUS", "menus/../m"}}, "/work/m"},  // relative to the directory zed is in
+      {{{"HOME", "/"}}, "/.local/share/zed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(menuHomeDirectory(c.env, "/work"), c.dir) << c.dir;
+  // Without HOME, the password database's home.
+  auto fallback = menuHomeDirectory({}, "/work");
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_EQ(fallback->front(), '/');
+  EXPECT_NE(fallback->find("/.local/share/zed"), std::string::npos);
+}
+
+TEST(MenuHome, IsMadeWithAZedExeLinkThatStaysOnceThere) {
+  ScratchDir s;
+  auto program = s.write("bin/zd-menu", "#!/bin/sh\n");
+  ::chmod(program.c_str(), 0755);
+  const std::string dir = s.str() + "/home/.local/share/zed";
+  std::string error;
+  ASSERT_TRUE(prepareMenuHome(dir, program.string(), error)) << error;
+  EXPECT_EQ(fs::read_symlink(dir + "/zed_exe"), program);
+  EXPECT_EQ(fs::status(s.str() + "/home/.local").permissions() & fs::perms::all, fs::perms::owner_all);
+  ASSERT_TRUE(prepareMenuHome(dir, program.string(), error)) << error;  // a second start changes nothing
+
+  // A link whose program went away is pointed at this one; a file of the user's own is left alone.
+  fs::remove(dir + "/zed_exe");
+  fs::create_symlink(s.str() + "/gone/zd-menu", dir + "/zed_exe");
+  ASSERT_TRUE(prepareMenuHome(dir, program.string(), error)) << error;
+  EXPECT_EQ(fs::read_symlink(dir + "/zed_exe"), program);
+  fs::remove(dir + "/zed_exe");
+  s.write("home/.local/share/zed/zed_exe", "mine");
+  ASSERT_TRUE(prepareMenuHome(dir, program.string(), error)) << error;
+  EXPECT_EQ(s.read("home/.local/share/zed/zed_exe"), "mine");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1u);  // no temporary file left behind
+
+  // A file where a directory should be: an error naming it.
+  s.write("blocked", "x");
+  EXPECT_FALSE(prepareMenuHome(s.str() + "/blocked/zed", program.string(), error));
+  EXPECT_NE(error.find(s.str() + "/blocked"), std::string::npos) << error;
+}
+
+TEST(MenuHome, GoesFirstOnThePathWhenTheDrivesReachIt) {
+  ScratchDir s;
+  s.mkdir("ann/zed");
+  s.mkdir("\xe6\x97\xa5/zed");  // a name code page 437 lacks
+  const std::string dir = s.str() + "/ann/zed";
+  HostDosView plain({}, "/");
+  EXPECT_EQ(pathWithMenuHome(dir, "/usr/bin:/bin", plain), dir + ":/usr/bin:/bin");
+  EXPECT_EQ(pathWithMenuHome(dir, "", plain), dir);
+  EXPECT_EQ(pathWithMenuHome(dir, "C:\\BIN;D:\\", plain), plain.dosNameOf(dir) + ";C:\\BIN;D:\\");
+  HostDosView elsewhere({{'C', s.str() + "/ann"}}, "/");
+  EXPECT_EQ(pathWithMenuHome(dir, "/bin", elsewhere), dir + ":/bin");  // C:\zed
+  HostDosView narrow({{'C', s.str() + "/ann/zed/sub"}}, "/");
+  EXPECT_EQ(pathWithMenuHome(dir, "/bin", narrow), std::nullopt);  // under no drive
+  EXPECT_EQ(pathWithMenuHome(s.str() + "/\xe6\x97\xa5/zed", "/bin", plain), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zed
