@@ -9,6 +9,7 @@ namespace zed {
 
 int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
   bool pause = false;
+  std::optional<std::string> batch;  // the launch batch, once found
   while (true) {
     std::optional<int> code = steps.runMenu(pause);
     pause = false;
@@ -16,9 +17,12 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
     if (steps.stopRequested && steps.stopRequested()) return *code;
     if (*code == exitcode::kQuit) return 0;
     if (*code == exitcode::kStop) return 1;
-    if (*code == exitcode::kStartAgain) continue;
+    if (*code == exitcode::kStartAgain) {
+      batch.reset();  // a save may have renamed the menu or put it elsewhere
+      continue;
+    }
     if (*code >= exitcode::kFirstItem && *code <= exitcode::kLastPausedItem) {
-      std::optional<std::string> batch = steps.findLaunchBatch();
+      if (!batch) batch = steps.findLaunchBatch();
       if (batch) steps.runLaunchBatch(*batch, *code);
       else steps.say(kBadCommand);
       if (steps.stopRequested && steps.stopRequested()) return *code;

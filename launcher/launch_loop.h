@@ -25,7 +25,10 @@ struct LauncherSteps {
 // Loops until the menu program stops; returns the launcher's exit code: 0 after the menu's 1 (the user
 // left), 1 after its 0 (an error screen or an abnormal end), 127 when it could not be started, any other
 // code as the menu gave it. `pauseAfterEveryItem` (the dry run) asks for the pause after every item, so
-// each report can be read.
+// each report can be read. The launch batch is found at the first item and remembered, since the switches,
+// the environment and the start directory that decide it do not change while the loop runs, until the menu
+// program ends with 3 (after a save: the menu may have another name or place); a failed search is not
+// remembered.
 int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem);
 
 // The menu program's environment: this one's, with ZDCT set to the launcher marker and RTMS "1" only

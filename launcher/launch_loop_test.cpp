@@ -23,6 +23,7 @@ struct Script {
       return codes[next++];
     };
     s.findLaunchBatch = [this]() -> std::optional<std::string> {
+      log.push_back("find");
       if (!batchThere) return std::nullopt;
       return std::string("C:\\M\\DEFLTMNU.BAT");
     };
@@ -49,15 +50,21 @@ TEST(LaunchLoop, ActsOnEveryExitCode) {
       {"3 starts the menu again", {3, 1}, true, false, 0, {"menu", "menu"}},
       {"11-30 run the batch, then the menu without the pause",
        {11, 30, 1}, true, false, 0,
-       {"menu", "batch C:\\M\\DEFLTMNU.BAT 11", "menu", "batch C:\\M\\DEFLTMNU.BAT 30", "menu"}},
+       {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 11", "menu", "batch C:\\M\\DEFLTMNU.BAT 30", "menu"}},
       {"31-50 run the batch, then the menu with the pause",
        {31, 50, 12, 1}, true, false, 0,
-       {"menu", "batch C:\\M\\DEFLTMNU.BAT 31", "menu+pause", "batch C:\\M\\DEFLTMNU.BAT 50", "menu+pause",
+       {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 31", "menu+pause", "batch C:\\M\\DEFLTMNU.BAT 50", "menu+pause",
         "batch C:\\M\\DEFLTMNU.BAT 12", "menu"}},
-      {"a missing batch is a bad command and the menu comes back",
-       {32, 1}, false, false, 0, {"menu", "say Bad command or file name", "menu+pause"}},
+      {"a missing batch is a bad command and the menu comes back; the next item searches again",
+       {32, 12, 1}, false, false, 0,
+       {"menu", "find", "say Bad command or file name", "menu+pause", "find", "say Bad command or file name",
+        "menu"}},
+      {"after 3 (a save, say) the batch is searched again",
+       {11, 3, 12, 13, 1}, true, false, 0,
+       {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 11", "menu", "menu", "find", "batch C:\\M\\DEFLTMNU.BAT 12",
+        "menu", "batch C:\\M\\DEFLTMNU.BAT 13", "menu"}},
       {"a dry run pauses after every item", {12, 1}, true, true, 0,
-       {"menu", "batch C:\\M\\DEFLTMNU.BAT 12", "menu+pause"}},
+       {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 12", "menu+pause"}},
       {"a code the menu never gives stops", {7}, true, false, 7, {"menu", "say zd-menu ended with exit code 7"}},
       {"an unexpected end stops", {51}, true, false, 51, {"menu", "say zd-menu ended with exit code 51"}},
       {"a menu that cannot start", {}, true, false, 127, {"menu"}},

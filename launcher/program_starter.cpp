@@ -1,7 +1,7 @@
 #include "launcher/program_starter.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +25,38 @@ std::vector<char*> pointers(const std::vector<std::string>& texts) {
   return p;
 }
 
+struct ChildStart {
+  const char* program;
+  char** argv;
+  char** envp;
+  const char* directory;  // nullptr: the current one
+  volatile int error;     // set by the child when it could not start the program
+};
+
+// vfork: the child shares this memory until it execs, so nothing is copied. Every signal stays blocked
+// until the child has put the launcher's signals back to their defaults, so that no handler of the launcher
+// runs in it.
+pid_t startChild(ChildStart& c) {
+  sigset_t all, none, before;
+  sigfillset(&all);
+  sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid_t pid = ::vfork();
+  if (pid == 0) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal : kLauncherSignals) ::sigaction(signal, &byDefault, nullptr);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!c.directory || ::chdir(c.directory) == 0) ::execve(c.program, c.argv, c.envp);
+    c.error = errno;
+    ::_exit(127);
+  }
+  int saved = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = saved;
+  return pid;
+}
+
 }  // namespace
 
 void forwardSignalToRunningProgram(int signal) {
@@ -35,30 +67,20 @@ void forwardSignalToRunningProgram(int signal) {
 std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
                                   const std::string& directory, const std::vector<std::string>* environment,
                                   std::string& error) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  // The program starts with every signal at its default and none blocked, whatever the launcher does.
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
   std::vector<std::string> args = arguments.empty() ? std::vector<std::string>{program} : arguments;
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp;
   if (environment) envp = pointers(*environment);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
-                       environment ? envp.data() : environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (rc != 0) {
-    error = std::strerror(rc);
+  ChildStart child{program.c_str(), argv.data(), environment ? envp.data() : environ,
+                   directory.empty() ? nullptr : directory.c_str(), 0};
+  pid_t pid = startChild(child);
+  int spawnError = pid < 0 ? errno : child.error;
+  if (pid > 0 && spawnError != 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (spawnError != 0) {
+    error = std::strerror(spawnError);
     return std::nullopt;
   }
   runningChild = pid;

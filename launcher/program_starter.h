@@ -1,6 +1,8 @@
 // Starting programs on the host, and the dry run that starts nothing.
 #pragma once
 
+#include <signal.h>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -9,6 +11,11 @@
 #include "launcher/batch_runner.h"
 
 namespace zed {
+
+// The signals the launcher catches or ignores. A started program gets these at their defaults and no signal
+// blocked; every other signal keeps what the launcher got from its own parent (an ignored SIGPIPE, say), as
+// a shell passes it on.
+inline constexpr int kLauncherSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Starts `program` directly (no shell) with `arguments` as its argument vector, in `directory` ("" keeps
 // the current one), with `environment` ("NAME=value" entries; nullptr passes this process's own), attached
