@@ -14,6 +14,7 @@
 #include "launcher/launch_batch_locator.h"
 #include "launcher/launch_loop.h"
 #include "launcher/menu_home.h"
+#include "launcher/menu_text_command.h"
 #include "launcher/program_starter.h"
 #include "launcher/zed_options.h"
 
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::cout << "zed " << ZED_VERSION << '\n';
     return 0;
+  }
+  if (options.exportMenu || options.importMenu) {
+    const HostPlace place{HostDosView::drivesFromHostEnvironment(), currentDirectory()};
+    return options.exportMenu ? exportMenuText(options.menuFile, place, std::cout, std::cerr)
+                              : importMenuText(options.menuText, options.menuFile, place, std::cin, std::cerr);
   }
 
   installSignalHandlers();

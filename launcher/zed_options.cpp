@@ -5,8 +5,19 @@ namespace zed {
 ZedOptions parseZedOptions(const std::vector<std::string>& words) {
   ZedOptions o;
   bool ownOptions = true;
-  for (const std::string& w : words) {
-    if (ownOptions && w == "--") {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (ownOptions && (w == "--export" || w == "--import")) {
+      const size_t count = w == "--export" ? 1 : 2;
+      if (o.exportMenu || o.importMenu) {
+        if (o.error.empty()) o.error = "only one --export or --import at a time";
+      } else if (words.size() - i - 1 < count) {
+        if (o.error.empty()) o.error = w == "--export" ? "--export needs FILE.ZDL" : "--import needs TEXT and FILE.ZDL";
+      }
+      (w == "--export" ? o.exportMenu : o.importMenu) = true;
+      if (count == 2 && i + 1 < words.size()) o.menuText = words[++i];
+      if (i + 1 < words.size()) o.menuFile = words[++i];
+    } else if (ownOptions && w == "--") {
       ownOptions = false;
     } else if (ownOptions && w.rfind("--", 0) == 0) {
       if (w == "--help") o.help = true;
@@ -17,6 +28,8 @@ ZedOptions parseZedOptions(const std::vector<std::string>& words) {
       o.switches.push_back(w);
     }
   }
+  if ((o.exportMenu || o.importMenu) && (o.dryRun || !o.switches.empty()) && o.error.empty())
+    o.error = std::string(o.exportMenu ? "--export" : "--import") + " takes no menu switches and no --dry-run";
   return o;
 }
 
@@ -38,6 +51,8 @@ std::string zedHelpText(const std::string& docDir) {
       "new menu), then in each directory of PATH.\n"
       "  --dry-run  when an item is chosen, only report what it would run (drive,\n"
       "             directory, program line); start nothing\n"
+      "  --export FILE.ZDL       write the menu to standard output as text (TOML)\n"
+      "  --import TEXT FILE.ZDL  write FILE.ZDL and FILE.BAT from TEXT (-: stdin)\n"
       "\n"
       "Drives: C: is / unless ZED_DRIVE_C names another directory; ZED_DRIVE_D ...\n"
       "ZED_DRIVE_Z map further drives, e.g. ZED_DRIVE_M=$HOME/menus zed /E M /Y \\\n"

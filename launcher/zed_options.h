@@ -1,4 +1,5 @@
-// zed's own options (--help, --version, --dry-run) and the switches it passes on to the menu program.
+// zed's own options (--help, --version, --dry-run, --export, --import) and the switches it passes on to the
+// menu program.
 #pragma once
 
 #include <string>
@@ -10,12 +11,16 @@ struct ZedOptions {
   bool help = false;
   bool version = false;
   bool dryRun = false;
+  bool exportMenu = false;  // --export FILE.ZDL
+  bool importMenu = false;  // --import TEXT FILE.ZDL
+  std::string menuText;     // TEXT ("-": standard input)
+  std::string menuFile;     // FILE.ZDL
   std::vector<std::string> switches;  // for the menu program, in order
   std::string error;                  // an option zed does not know
 };
 
 // Words that begin with "--" are zed's own until a word "--"; every other word is a switch for the menu
-// program.
+// program. --export and --import take the words after them and stand alone.
 ZedOptions parseZedOptions(const std::vector<std::string>& words);
 
 // The text of `zed --help`; `docDir` is where READ-ZED.TXT is installed.

@@ -31,10 +31,38 @@ TEST(ZedOptions, OwnOptionsAndSwitchesForTheMenu) {
   }
 }
 
+TEST(ZedOptions, ExportAndImportTakeTheirWordsAndStandAlone) {
+  struct Case {
+    std::vector<std::string> words;
+    bool exportMenu, importMenu;
+    std::string text, file, error;
+  };
+  const Case cases[] = {
+      {{"--export", "M.ZDL"}, true, false, "", "M.ZDL", ""},
+      {{"--import", "-", "M.ZDL"}, false, true, "-", "M.ZDL", ""},
+      {{"--import", "--odd.toml", "/S"}, false, true, "--odd.toml", "/S", ""},  // the words are taken as they are
+      {{"--export"}, true, false, "", "", "--export needs FILE.ZDL"},
+      {{"--import", "menu.toml"}, false, true, "menu.toml", "", "--import needs TEXT and FILE.ZDL"},
+      {{"--export", "A.ZDL", "--import", "t", "B.ZDL"}, true, true, "t", "B.ZDL", "only one --export or --import at a time"},
+      {{"/S", "X", "--export", "M.ZDL"}, true, false, "", "M.ZDL", "--export takes no menu switches and no --dry-run"},
+      {{"--import", "t", "M.ZDL", "--dry-run"}, false, true, "t", "M.ZDL", "--import takes no menu switches and no --dry-run"},
+      {{"--", "--export", "M.ZDL"}, false, false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    ZedOptions o = parseZedOptions(c.words);
+    EXPECT_EQ(o.exportMenu, c.exportMenu) << c.words[0];
+    EXPECT_EQ(o.importMenu, c.importMenu) << c.words[0];
+    EXPECT_EQ(o.menuText, c.text) << c.words[0];
+    EXPECT_EQ(o.menuFile, c.file) << c.words[0];
+    EXPECT_EQ(o.error, c.error) << c.words[0];
+  }
+}
+
 TEST(ZedOptions, HelpNamesTheSwitchesDrivesAndFiles) {
   std::string help = zedHelpText("/usr/share/doc/zed");
   for (const char* word : {"/S NAME", "/Y DIR", "/E X", "/Z", "/N", "PATH", "ZED_DRIVE_C", "--dry-run",
-                           "NAME.ZDL", "NAME.BAT", "READ-ZED.TXT in /usr/share/doc/zed tells"})
+                           "NAME.ZDL", "NAME.BAT", "READ-ZED.TXT in /usr/share/doc/zed tells", "--export FILE.ZDL",
+                           "--import TEXT FILE.ZDL"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   // The sample menu shows it with the pause: it must fit the 80 x 25 screen above the prompt.
   int lines = 0;

@@ -5,32 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/full_menu.h"
+
 namespace zed {
 namespace {
-
-// Every item filled: box-drawing characters (code page 437 bytes 201, 205, 187, 186, 200, 188), accented
-// letters, each field at its longest somewhere, and the pause flag on every third item.
-Menu fullMenu() {
-  Menu m;
-  m.borderColor = 12;
-  m.normalColor = 1;
-  m.highlightSet = 15;
-  for (int row = 1; row <= kItemRows; ++row) {
-    for (int column = 1; column <= kItemColumns; ++column) {
-      const int n = itemNumber(row, column);
-      MenuItem& item = m.item(row, column);
-      item.title = "\xC9\xCD\xBB Item " + std::to_string(n) + " \xBA caf\x82 \xC8\xCD\xBC";
-      item.path = "C:\\GAMES\\N" + std::to_string(n);
-      item.filename = "GO" + std::to_string(n) + ".BAT";
-      item.pauseAfter = n % 3 == 0 ? 1 : 0;
-    }
-  }
-  m.item(4, 1).title = std::string(kTitleFieldLength, '\xDB');
-  m.item(4, 1).path = "E:\\" + std::string(kPathFieldLength - 3, 'P');
-  m.item(4, 1).filename = std::string(kFileFieldLength, 'F');
-  m.item(5, 2) = MenuItem{"", "", "", 1};  // only the pause flag: still an item of its own
-  return m;
-}
 
 TEST(MenuText, WritesTheDocumentedForm) {
   Menu m;

@@ -1,0 +1,172 @@
+#include "launcher/menu_text_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <optional>
+
+#include "console/dos.h"
+#include "console/errors.h"
+#include "menudata/menu.h"
+#include "menudata/menu_text.h"
+#include "save/save.h"
+
+namespace zed {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+
+bool endsWithMenuExtension(const std::string& name) {
+  if (name.size() <= 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return tail == kMenuFileExtension;
+}
+
+std::string absoluteFrom(const std::string& hostPath, const std::string& currentDirectory) {
+  fs::path p(hostPath);
+  if (p.is_relative()) p = fs::path(currentDirectory) / p;
+  return p.lexically_normal().string();
+}
+
+// The whole of a host file, or nullopt with the reason in `problem`.
+std::optional<std::string> readHostFile(const std::string& path, std::string& problem) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      problem = std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+struct DosNames {
+  std::string menuFile, launchBatch;
+};
+
+// The DOS names of the menu file at the host path `hostFile` and of its launch batch, under zed's drives;
+// nullopt with the reason in `problem` when its directory is missing or no drive reaches it.
+std::optional<DosNames> dosNamesOf(const std::string& hostFile, const HostDosView& view, std::string& problem) {
+  const fs::path file(hostFile);
+  const std::string name = file.filename().string();
+  const std::string dir = file.parent_path().string();
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    problem = dir + ": no such directory";
+    return std::nullopt;
+  }
+  // Names the drives cannot spell (a backslash in a name) or a directory outside every drive.
+  const std::string dosDir = view.dosNameOf(dir);
+  if (name.find('\\') != std::string::npos || view.hostPath(dosDir) != dir) {
+    problem = hostFile + " is on none of zed's drives (C: is " + view.drives().at('C') +
+              "); ZED_DRIVE_C ... ZED_DRIVE_Z map them";
+    return std::nullopt;
+  }
+  const std::string prefix = dosDir.back() == '\\' ? dosDir : dosDir + "\\";
+  return DosNames{prefix + name, prefix + name.substr(0, name.size() - 4) + ".BAT"};
+}
+
+std::string wordsFor(int dosError) {
+  switch (dosError) {
+    case err::kFileNotFound: return "file not found";
+    case err::kPathNotFound: return "no such directory";
+    case err::kPermissionDenied: return "permission denied";
+    case err::kDiskFull: return "the disk is full";
+    case err::kPathFileAccessError: return "not a file that can be written";
+    case err::kBadFileName: return "a name the disk does not take";
+    case err::kDeviceIoError: return "input/output error";
+    default: return "DOS error " + std::to_string(dosError);
+  }
+}
+
+}  // namespace
+
+int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ostream& out, std::ostream& err) {
+  std::string problem;
+  std::optional<std::string> bytes = readHostFile(absoluteFrom(menuFile, place.currentDirectory), problem);
+  if (!bytes) {
+    err << "zed: " << menuFile << ": " << problem << '\n';
+    return kFailed;
+  }
+  std::optional<Menu> menu = decodeMenuFile(*bytes);
+  if (!menu) {
+    err << "zed: " << menuFile << ": not a menu file (it does not begin with " << kMenuSignature << ")\n";
+    return kFailed;
+  }
+  out << writeMenuText(*menu);
+  if (!out.flush()) {
+    err << "zed: cannot write the text to standard output\n";
+    return kFailed;
+  }
+  return kOk;
+}
+
+int importMenuText(const std::string& textFile, const std::string& menuFile, const HostPlace& place,
+                   std::istream& in, std::ostream& err) {
+  const std::string hostFile = absoluteFrom(menuFile, place.currentDirectory);
+  if (!endsWithMenuExtension(fs::path(hostFile).filename().string())) {
+    err << "zed: --import: " << menuFile << " is not a menu file name (NAME.ZDL)\n";
+    return kUsage;
+  }
+
+  // The text.
+  const bool fromInput = textFile == "-";
+  const std::string textName = fromInput ? "standard input" : textFile;
+  std::optional<std::string> text;
+  std::string problem;
+  if (fromInput) {
+    text = std::string(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) problem = "cannot be read";
+  } else {
+    text = readHostFile(absoluteFrom(textFile, place.currentDirectory), problem);
+  }
+  if (!problem.empty()) {
+    err << "zed: " << textName << ": " << problem << '\n';
+    return kFailed;
+  }
+  MenuTextResult parsed = readMenuText(*text);
+  if (!parsed.menu) {
+    for (const MenuTextError& e : parsed.errors) err << "zed: " << textName << ':' << e.line << ": " << e.message << '\n';
+    err << "zed: " << menuFile << " not written\n";
+    return kFailed;
+  }
+
+  // The two files, as a save in the editor writes them.
+  Dos dos(HostDosView(place.drives, place.currentDirectory), {}, "");
+  std::optional<DosNames> names = dosNamesOf(hostFile, dos.view(), problem);
+  if (!names) {
+    err << "zed: " << problem << '\n';
+    return kFailed;
+  }
+  try {
+    writeMenuFiles(dos, names->menuFile, names->launchBatch, *parsed.menu);
+  } catch (const RuntimeError& e) {
+    err << "zed: cannot write " << menuFile << " and its launch batch: " << wordsFor(e.number) << '\n';
+    return kFailed;
+  }
+  return kOk;
+}
+
+}  // namespace zed
