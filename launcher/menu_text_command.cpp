@@ -77,15 +77,17 @@ std::optional<DosNames> dosNamesOf(const std::string& hostFile, const HostDosVie
     problem = dir + ": no such directory";
     return std::nullopt;
   }
-  // Names the drives cannot spell (a backslash in a name) or a directory outside every drive.
+  // DOS names are code page 437: a host name must come back from its DOS form as it is.
   const std::string dosDir = view.dosNameOf(dir);
-  if (name.find('\\') != std::string::npos || view.hostPath(dosDir) != dir) {
-    problem = hostFile + " is on none of zed's drives (C: is " + view.drives().at('C') +
-              "); ZED_DRIVE_C ... ZED_DRIVE_Z map them";
+  const std::string dosName = HostDosView::dosText(name);
+  if (dosName.find('\\') != std::string::npos || HostDosView::hostText(dosName) != name ||
+      view.hostPath(dosDir) != dir) {
+    problem = hostFile + " has no DOS name: it is under no drive (C: is " + view.drives().at('C') +
+              "; ZED_DRIVE_C ... ZED_DRIVE_Z map them), or a name in it has a character code page 437 lacks";
     return std::nullopt;
   }
   const std::string prefix = dosDir.back() == '\\' ? dosDir : dosDir + "\\";
-  return DosNames{prefix + name, prefix + name.substr(0, name.size() - 4) + ".BAT"};
+  return DosNames{prefix + dosName, prefix + dosName.substr(0, dosName.size() - 4) + ".BAT"};
 }
 
 std::string wordsFor(int dosError) {

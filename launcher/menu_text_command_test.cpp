@@ -70,12 +70,13 @@ TEST_F(MenuTextCommand, TheSampleMenuComesBackByteForByte) {
                        "file = \"bash\"\npause = false\n"),
             std::string::npos)
       << e.out;
-  scratch.mkdir("new");
-  Outcome i = importText(e.out, "new/DEFLTMNU.ZDL");  // relative to the current directory
+  scratch.mkdir("new café");  // a host name with a DOS form in code page 437
+  Outcome i = importText(e.out, "new café/DEFLTMNU.ZDL");  // relative to the current directory
   ASSERT_EQ(i.status, 0) << i.err;
   EXPECT_EQ(i.err, "");
-  EXPECT_EQ(scratch.read("new/DEFLTMNU.ZDL"), readFile(kSamples + "/DEFLTMNU.ZDL"));
-  EXPECT_EQ(scratch.read("new/DEFLTMNU.BAT"), readFile(kSamples + "/DEFLTMNU.BAT"));
+  EXPECT_EQ(tree(scratch.path() / "new café"),
+            (std::map<std::string, std::string>{{"DEFLTMNU.ZDL", readFile(kSamples + "/DEFLTMNU.ZDL")},
+                                                {"DEFLTMNU.BAT", readFile(kSamples + "/DEFLTMNU.BAT")}}));
 }
 
 TEST_F(MenuTextCommand, AFullMenuSavedByTheEditorComesBackByteForByte) {
@@ -158,11 +159,14 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
     int status;
     std::string message;
   };
+  scratch.mkdir("日本");
   const std::vector<Case> cases = {
       {"missing/M.ZDL", 1, "zed: " + scratch.str() + "/missing: no such directory\n"},
       {"M.TXT", 2, "zed: --import: M.TXT is not a menu file name (NAME.ZDL)\n"},
       {".ZDL", 2, "zed: --import: .ZDL is not a menu file name (NAME.ZDL)\n"},
-      {"a\\b.ZDL", 1, "zed: " + scratch.str() + "/a\\b.ZDL is on none of zed's drives"},
+      {"a\\b.ZDL", 1, "zed: " + scratch.str() + "/a\\b.ZDL has no DOS name: "},
+      {"日本/M.ZDL", 1, "zed: " + scratch.str() + "/日本/M.ZDL has no DOS name: "},
+      {"€.ZDL", 1, "zed: " + scratch.str() + "/€.ZDL has no DOS name: "},
   };
   for (const Case& c : cases) {
     Outcome r = importText(good, c.menuFile);
@@ -175,14 +179,15 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
   std::istringstream in(good);
   std::ostringstream err;
   EXPECT_EQ(importMenuText("-", "outside/M.ZDL", HostPlace{{{'C', scratch.str() + "/drive"}}, scratch.str()}, in, err), 1);
-  EXPECT_EQ(err.str(), "zed: " + scratch.str() + "/outside/M.ZDL is on none of zed's drives (C: is " + scratch.str() +
-                           "/drive); ZED_DRIVE_C ... ZED_DRIVE_Z map them\n");
+  EXPECT_EQ(err.str(), "zed: " + scratch.str() + "/outside/M.ZDL has no DOS name: it is under no drive (C: is " +
+                           scratch.str() + "/drive; ZED_DRIVE_C ... ZED_DRIVE_Z map them), or a name in it has a "
+                           "character code page 437 lacks\n");
   // A text file that is not there.
   std::istringstream none;
   std::ostringstream err2;
   EXPECT_EQ(importMenuText("nowhere.toml", "M.ZDL", place(), none, err2), 1);
   EXPECT_EQ(err2.str(), "zed: nowhere.toml: No such file or directory\n");
-  EXPECT_EQ(tree(scratch.path()).size(), 2u);  // only the two directories made here
+  EXPECT_EQ(tree(scratch.path()).size(), 3u);  // only the three directories made here
 }
 
 TEST_F(MenuTextCommand, ExportNeedsAMenuFile) {

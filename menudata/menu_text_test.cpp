@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,26 @@ TEST(MenuText, WritesTheDocumentedForm) {
             "path = \"\"\n"
             "file = \"echo it's\"\n"
             "pause = true\n");
+}
+
+TEST(MenuText, TheExampleInReadZedReadsAsItSays) {
+  std::ifstream in(std::string(ZED_SOURCE_DIR) + "/docs/READ-ZED.TXT");
+  std::string line, example;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    inside = inside || line == "  # comments as TOML has them";
+    if (!inside) continue;
+    example += line.substr(std::min<size_t>(2, line.size())) + "\n";
+    if (line.rfind("  pause = ", 0) == 0) break;
+  }
+  MenuTextResult r = readMenuText(example);
+  ASSERT_TRUE(r.menu) << example << (r.errors.empty() ? "" : r.errors[0].message);
+  Menu expected;
+  expected.borderColor = 7;
+  expected.normalColor = 3;
+  expected.highlightSet = 14;
+  expected.item(1, 1) = {"A shell (type exit to come back)", "M:\\", "bash", 0};
+  EXPECT_EQ(*r.menu, expected);
 }
 
 TEST(MenuText, FullMenuComesBackTheSame) {
