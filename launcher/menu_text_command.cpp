@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -166,6 +167,9 @@ int importMenuText(const std::string& textFile, const std::string& menuFile, con
     writeMenuFiles(dos, names->menuFile, names->launchBatch, *parsed.menu);
   } catch (const RuntimeError& e) {
     err << "zed: cannot write " << menuFile << " and its launch batch: " << wordsFor(e.number) << '\n';
+    return kFailed;
+  } catch (const std::exception& e) {
+    err << "zed: cannot write " << menuFile << " and its launch batch: " << e.what() << '\n';
     return kFailed;
   }
   return kOk;

@@ -160,10 +160,12 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
     std::string message;
   };
   scratch.mkdir("日本");
+  scratch.mkdir("taken/M.ZDL");
   const std::vector<Case> cases = {
       {"missing/M.ZDL", 1, "zed: " + scratch.str() + "/missing: no such directory\n"},
       {"M.TXT", 2, "zed: --import: M.TXT is not a menu file name (NAME.ZDL)\n"},
       {".ZDL", 2, "zed: --import: .ZDL is not a menu file name (NAME.ZDL)\n"},
+      {"taken/M.ZDL", 1, "zed: cannot write taken/M.ZDL and its launch batch: not a file that can be written\n"},
       {"a\\b.ZDL", 1, "zed: " + scratch.str() + "/a\\b.ZDL has no DOS name: "},
       {"日本/M.ZDL", 1, "zed: " + scratch.str() + "/日本/M.ZDL has no DOS name: "},
       {"€.ZDL", 1, "zed: " + scratch.str() + "/€.ZDL has no DOS name: "},
@@ -187,7 +189,7 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
   std::ostringstream err2;
   EXPECT_EQ(importMenuText("nowhere.toml", "M.ZDL", place(), none, err2), 1);
   EXPECT_EQ(err2.str(), "zed: nowhere.toml: No such file or directory\n");
-  EXPECT_EQ(tree(scratch.path()).size(), 3u);  // only the three directories made here
+  EXPECT_EQ(tree(scratch.path()).size(), 5u);  // only the directories made here
 }
 
 TEST_F(MenuTextCommand, ExportNeedsAMenuFile) {

@@ -227,6 +227,12 @@ MenuTextResult readMenuText(std::string_view text) {
     return result;
   }
 
+  // Nothing at all is more likely a script that failed than a wish for an empty menu.
+  if (parsed.table().empty()) {
+    result.errors.push_back({1, "the text holds no menu: not one of border, normal, highlight or [[item]]"});
+    return result;
+  }
+
   Reader r;
   Menu menu;
   menu.borderColor = kNewMenuBorder;

@@ -44,7 +44,8 @@ struct MenuTextResult {
 };
 
 // The menu a text describes. Colours left out are those of a new menu (7, 3, 14); items left out are
-// empty; an item needs its row and column, its other keys may be left out (empty texts, no pause).
+// empty; an item needs its row and column, its other keys may be left out (empty texts, no pause). A text
+// without a single key (empty, or only comments) is refused.
 MenuTextResult readMenuText(std::string_view text);
 
 }  // namespace zed

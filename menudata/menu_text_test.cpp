@@ -127,6 +127,8 @@ TEST(MenuText, BadTextsNameTheLineAndTheFault) {
   };
   const std::string item = "[[item]]\nrow = 1\ncolumn = 1\n";  // lines 1-3
   const std::vector<Case> cases = {
+      {"", 1, "the text holds no menu: not one of border, normal, highlight or [[item]]"},
+      {"# nothing but a comment\n\n", 1, "the text holds no menu: not one of border, normal, highlight or [[item]]"},
       {"border = 7\nnormal = \n", 2, "not TOML: "},
       {"border = 7\nborder = 8\n", 2, "not TOML: "},
       {"title = \"\xFF\"\n", 1, "not TOML: "},
