@@ -1,6 +1,7 @@
 #include "console/dos.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <utility>
 
 #include "console/dos_text.h"
@@ -64,7 +66,9 @@ int dosErrorNumber(int error, const std::string& path) {
 
 namespace {
 
-[[noreturn]] void raise(int error, const std::string& path) { throw RuntimeError{dosErrorNumber(error, path)}; }
+[[noreturn]] void raise(int error, const std::string& path) {
+  throw RuntimeError{dosErrorNumber(error, path), error, path};
+}
 
 // Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
 int writeAll(int fd, long offset, const std::string& bytes) {
@@ -270,6 +274,33 @@ void Dos::close(int handle) {
     throw;
   }
   if (::close(fd) != 0 && errno != EINTR) raise(errno, host);
+}
+
+void Dos::writeToLauncher(const std::string& variable, const std::string& bytes) const {
+  auto it = environment_.find(variable);
+  if (it == environment_.end() || it->second.empty() || it->second.size() > 4 ||
+      it->second.find_first_not_of("0123456789") != std::string::npos || bytes.size() > PIPE_BUF)
+    return;
+  int fd = std::stoi(it->second);
+  struct stat st;
+  if (fd <= STDERR_FILENO || ::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return;
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  // A reader that went away must not end the program with SIGPIPE: the signal is held and taken back.
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  ssize_t n;
+  do {
+    n = ::write(fd, bytes.data(), bytes.size());  // at most PIPE_BUF bytes: all or nothing
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EPIPE) {
+    const timespec none{0, 0};
+    ::sigtimedwait(&pipeSignal, nullptr, &none);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void Dos::closeAll() {

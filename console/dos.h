@@ -112,6 +112,11 @@ class Dos {
   // file is written in place instead.
   void replaceFiles(const std::vector<FileImage>& images);
 
+  // Writes `bytes` in one piece to the pipe whose descriptor number the environment variable `variable`
+  // holds: a channel of the launcher's own beside the exit code. Nothing happens when the variable names
+  // no pipe, and nothing waits: a record that does not fit is dropped.
+  void writeToLauncher(const std::string& variable, const std::string& bytes) const;
+
   // Called with "open", "create", "read", "write", "flush", "rename" or "close" and the host path of
   // the file concerned (for replaceFiles, the file being replaced) before that host operation.
   FileFaultHook faultHook;

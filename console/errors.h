@@ -1,6 +1,8 @@
 // How control leaves an operation: a run-time error for the error trap, or the end of the program.
 #pragma once
 
+#include <string>
+
 namespace zed {
 
 // Classic DOS run-time error numbers.
@@ -16,9 +18,12 @@ constexpr int kPathFileAccessError = 75;
 constexpr int kPathNotFound = 76;
 }  // namespace err
 
-// A run-time error: it unwinds to the one error trap, never to the failing operation.
+// A run-time error: it unwinds to the one error trap, never to the failing operation. An error of a host
+// operation also carries the host's errno and the host path it concerned, so the launcher can be told.
 struct RuntimeError {
   int number;
+  int hostErrno = 0;
+  std::string hostPath = {};
 };
 
 // The program ends with this exit code.

@@ -7,10 +7,12 @@ namespace zed {
 namespace {
 
 // A run-time error while a trap screen is shown or waited on ends here.
-[[noreturn]] void abnormalTermination(Console& con) {
+[[noreturn]] void abnormalTermination(Program& p, const RuntimeError& e) {
+  Console& con = p.con;
   con.clearScreen();
   con.setColors(7, 0);
   con.writeText("Abnormal Termination", true);
+  reportEnd(p, endReportFor(p, endscreen::kAbnormal, &e));
   try {
     con.endProgram(exitcode::kStop);
   } catch (const RuntimeError&) {
@@ -19,39 +21,45 @@ namespace {
 }
 
 // An error early in start-up: the user may start over (space) or leave (ESC). Returns for a start-over.
-void earlyErrorScreen(Console& con, int number) {
+void earlyErrorScreen(Program& p, const RuntimeError& e) {
+  Console& con = p.con;
   con.dos().closeAll();
   con.clearScreen();
   con.writeText("Press space bar to return to menu, or press ESC to return to dos.", true);
-  con.writeText(" " + std::to_string(number) + " ", true);
+  con.writeText(" " + std::to_string(e.number) + " ", true);
   for (;;) {
     std::string k = con.readKeyNoWait();
     if (k == key::kSpace) return;
-    if (k == key::kEsc) con.endProgram(exitcode::kStop);
+    if (k == key::kEsc) {
+      reportEnd(p, endReportFor(p, endscreen::kEarlyError, &e));
+      con.endProgram(exitcode::kStop);
+    }
   }
 }
 
 // Any error after start-up: cleared in the colours of the moment, then only ESC.
-[[noreturn]] void menuFileErrorScreen(Console& con) {
+[[noreturn]] void menuFileErrorScreen(Program& p, const RuntimeError& e) {
+  Console& con = p.con;
   con.clearScreen();
   con.setColors(7, 0);
   con.writeText("Menu file error.", true);
   con.writeText("Press ESC to quit to dos.", true);
+  reportEnd(p, endReportFor(p, endscreen::kMenuFileError, &e));
   while (con.readKeyNoWait() != key::kEsc) {
   }
   con.endProgram(exitcode::kQuit);
 }
 
 // The one error trap. Returns when the program is to start over; otherwise ends it.
-void errorTrap(Program& p, int number) {
+void errorTrap(Program& p, const RuntimeError& e) {
   try {
     if (p.trapStage == 1) {
-      earlyErrorScreen(p.con, number);
+      earlyErrorScreen(p, e);
       return;
     }
-    menuFileErrorScreen(p.con);
-  } catch (const RuntimeError&) {
-    abnormalTermination(p.con);
+    menuFileErrorScreen(p, e);
+  } catch (const RuntimeError& again) {
+    abnormalTermination(p, again);
   }
 }
 
@@ -66,7 +74,7 @@ int runProgram(Pc& pc, const std::function<void(Program&)>& body) {
         body(p);
         con.endProgram(exitcode::kStop);  // running off the end ends the program like END
       } catch (const RuntimeError& e) {
-        errorTrap(p, e.number);
+        errorTrap(p, e);
       } catch (const RestartProgram&) {
       }
     } catch (const ProgramEnd& end) {
@@ -83,6 +91,7 @@ void openFailureScreen(Program& p) {
   con.writeText("are in the path, or are pointed to from the command line.", true);
   con.writeText("", true);
   con.writeText("Press the any key to continue.", true);
+  reportEnd(p, endReportFor(p, endscreen::kNotAMenuFile));
   con.waitKeyThenQuit();
 }
 

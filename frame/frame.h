@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "console/console.h"
+#include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "frame/program.h"
 

@@ -5,6 +5,11 @@ namespace zed {
 
 inline constexpr char kLauncherMarker[] = "Z";
 
+// The environment variable that names the descriptor of the launcher's report pipe: a program that ends
+// on an error screen writes a short record to it (frame/end_report.h), so the launcher can tell that end
+// from the user leaving, which gives the same exit code.
+inline constexpr char kReportVariable[] = "ZED_REPORT_FD";
+
 namespace exitcode {
 constexpr int kStop = 0;          // early error screen, abnormal termination
 constexpr int kQuit = 1;          // ESC, fatal screens, a new menu quit or saved

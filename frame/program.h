@@ -59,6 +59,10 @@ struct Program {
   int dialogChoice = 0;
   int colorEditorOpened = 0;
   int colorRow = 0;
+
+  // Saving: the host path of the copy of the menu file kept when a save failed (its launch batch beside
+  // it, ending in .BAT); empty when none was kept.
+  std::string unsavedMenuFile;
 };
 
 }  // namespace zed

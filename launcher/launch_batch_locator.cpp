@@ -16,6 +16,7 @@ std::optional<std::string> findLaunchBatch(const std::string& commandTail,
   setup.environment = environment;
   setup.environment.insert_or_assign("ZDCT", std::string(kLauncherMarker));
   setup.environment.erase("RTMS");
+  setup.environment.erase(kReportVariable);  // its failure screens tell no one
   setup.commandTail = commandTail;
   std::unique_ptr<VirtualPc> pc;
   try {

@@ -15,7 +15,8 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
     pause = false;
     if (!code) return 127;
     if (steps.stopRequested && steps.stopRequested()) return *code;
-    if (*code == exitcode::kQuit) return 0;
+    if (*code == exitcode::kQuit)
+      return steps.menuEndedOnErrorScreen && steps.menuEndedOnErrorScreen() ? 1 : 0;
     if (*code == exitcode::kStop) return 1;
     if (*code == exitcode::kStartAgain) {
       batch.reset();  // a save may have renamed the menu or put it elsewhere
@@ -37,7 +38,9 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
 std::vector<std::string> menuEnvironment(const std::vector<std::string>& hostEnvironment, bool pause) {
   std::vector<std::string> env;
   for (const std::string& entry : hostEnvironment)
-    if (entry.rfind("ZDCT=", 0) != 0 && entry.rfind("RTMS=", 0) != 0) env.push_back(entry);
+    if (entry.rfind("ZDCT=", 0) != 0 && entry.rfind("RTMS=", 0) != 0 &&
+        entry.rfind(std::string(kReportVariable) + "=", 0) != 0)
+      env.push_back(entry);
   env.push_back(std::string("ZDCT=") + kLauncherMarker);
   if (pause) env.push_back("RTMS=1");
   return env;

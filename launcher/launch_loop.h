@@ -18,21 +18,24 @@ struct LauncherSteps {
   // Runs the launch batch while the exit code is the errorlevel.
   std::function<void(const std::string& dosPath, int exitCode)> runLaunchBatch;
   std::function<void(const std::string& line)> say;
+  // After runMenu: whether the menu program ended on an error screen (its report came), as opposed to
+  // the user leaving, which gives the same exit code.
+  std::function<bool()> menuEndedOnErrorScreen;
   // A request to stop (a signal) seen after the menu program or a batch ended.
   std::function<bool()> stopRequested;
 };
 
-// Loops until the menu program stops; returns the launcher's exit code: 0 after the menu's 1 (the user
-// left), 1 after its 0 (an error screen or an abnormal end), 127 when it could not be started, any other
-// code as the menu gave it. `pauseAfterEveryItem` (the dry run) asks for the pause after every item, so
-// each report can be read. The launch batch is found at the first item and remembered, since the switches,
-// the environment and the start directory that decide it do not change while the loop runs, until the menu
-// program ends with 3 (after a save: the menu may have another name or place); a failed search is not
-// remembered.
+// Loops until the menu program stops; returns the launcher's exit code: 0 after the menu's 1 when the user
+// left, 1 after its 1 from an error screen and after its 0 (the early error screen or an abnormal end),
+// 127 when it could not be started, any other code as the menu gave it. `pauseAfterEveryItem` (the dry
+// run) asks for the pause after every item, so each report can be read. The launch batch is found at the
+// first item and remembered, since the switches, the environment and the start directory that decide it do
+// not change while the loop runs, until the menu program ends with 3 (after a save: the menu may have
+// another name or place); a failed search is not remembered.
 int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem);
 
-// The menu program's environment: this one's, with ZDCT set to the launcher marker and RTMS "1" only
-// when `pause`.
+// The menu program's environment: this one's, with ZDCT set to the launcher marker, RTMS "1" only when
+// `pause`, and no report descriptor of anyone else's.
 std::vector<std::string> menuEnvironment(const std::vector<std::string>& hostEnvironment, bool pause);
 
 // `entries` with the variable `name` set to `value` (added when it is missing).

@@ -12,6 +12,7 @@ struct Script {
   explicit Script(std::vector<int> c, bool there = true) : codes(std::move(c)), batchThere(there) {}
   std::vector<int> codes;
   bool batchThere;
+  std::vector<size_t> errorScreens;  // the starts (0, 1, ...) that end on an error screen
   size_t next = 0;
   std::vector<std::string> log;
 
@@ -31,6 +32,9 @@ struct Script {
       log.push_back("batch " + path + " " + std::to_string(code));
     };
     s.say = [this](const std::string& line) { log.push_back("say " + line); };
+    s.menuEndedOnErrorScreen = [this] {
+      return std::find(errorScreens.begin(), errorScreens.end(), next - 1) != errorScreens.end();
+    };
     return s;
   }
 };
@@ -77,6 +81,27 @@ TEST(LaunchLoop, ActsOnEveryExitCode) {
   }
 }
 
+// The menu's exit code 1 is both the user leaving and an error screen: the report tells them apart.
+TEST(LaunchLoop, AnErrorScreenStopsWith1AndLeavingWith0) {
+  struct Case {
+    std::vector<int> codes;
+    std::vector<size_t> errorScreens;
+    int result;
+  };
+  const Case cases[] = {
+      {{1}, {}, 0},
+      {{1}, {0}, 1},
+      {{3, 1}, {1}, 1},
+      {{3, 1}, {}, 0},
+      {{0}, {0}, 1},
+  };
+  for (const Case& c : cases) {
+    Script script(c.codes);
+    script.errorScreens = c.errorScreens;
+    EXPECT_EQ(runLauncher(script.steps(), false), c.result) << c.codes.size() << " starts";
+  }
+}
+
 TEST(LaunchLoop, AStopRequestEndsTheLoop) {
   Script script({3, 3, 3});
   LauncherSteps steps = script.steps();
@@ -86,7 +111,7 @@ TEST(LaunchLoop, AStopRequestEndsTheLoop) {
 }
 
 TEST(LaunchLoop, TheMenuEnvironmentCarriesTheMarkerAndThePause) {
-  const std::vector<std::string> host{"PATH=/bin", "ZDCT=old", "RTMS=1", "HOME=/h", "RTMSX=2"};
+  const std::vector<std::string> host{"PATH=/bin", "ZDCT=old", "RTMS=1", "HOME=/h", "RTMSX=2", "ZED_REPORT_FD=9"};
   EXPECT_EQ(menuEnvironment(host, false),
             (std::vector<std::string>{"PATH=/bin", "HOME=/h", "RTMSX=2", "ZDCT=Z"}));
   EXPECT_EQ(menuEnvironment(host, true),

@@ -171,6 +171,35 @@ TEST_F(TerminalSession, ANewMenuIsSavedInTheUsersMenuDirectoryAndFoundFromAnywhe
   EXPECT_TRUE(again->waitForText("ZED-EXIT 0")) << again->screen();
 }
 
+// zed's exit status tells an error screen from the user leaving (both are the menu program's exit code 1),
+// and zed says on standard error what happened and what to do.
+TEST_F(TerminalSession, AnErrorScreenEndsWithStatus1AndALineSayingWhatToDo) {
+  const std::string menuHome = scratch.str() + "/home/.local/share/zed";
+  auto missing = run(200, 25, "PATH=/usr/bin:/bin " + bin + "/zed");
+  ASSERT_TRUE(missing->waitForText("Unable to find menu file in path.")) << missing->screen();
+  missing->keys({"x"});
+  ASSERT_TRUE(missing->waitForText("ZED-EXIT 1")) << missing->screen();
+  EXPECT_NE(missing->screen().find("zed: no menu file DEFLTMNU.ZDL in " + menuHome +
+                                   ", /usr/bin, /bin; 'zed /N' makes a new menu"),
+            std::string::npos)
+      << missing->screen();
+
+  scratch.write("menus/BROKEN.ZDL", "not a menu");
+  auto broken = start(200, 25, "/S BROKEN");
+  ASSERT_TRUE(broken->waitForText("ERROR. Unable to open menu file.")) << broken->screen();
+  broken->keys({"x"});
+  ASSERT_TRUE(broken->waitForText("ZED-EXIT 1")) << broken->screen();
+  EXPECT_NE(broken->screen().find("zed: " + scratch.str() + "/menus/BROKEN.ZDL is not a menu file"),
+            std::string::npos)
+      << broken->screen();
+
+  auto left = start(200, 25);
+  ASSERT_TRUE(left->waitFor(menuShown)) << left->screen();
+  left->keys({"Escape"});
+  ASSERT_TRUE(left->waitForText("ZED-EXIT 0")) << left->screen();
+  EXPECT_EQ(left->screen().find("zed:"), std::string::npos) << left->screen();
+}
+
 TEST_F(TerminalSession, AnItemWithThePauseShowsThePromptOverItsOutput) {
   auto t = start();
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();

@@ -1,15 +1,21 @@
 // zed: the launcher. Starts the menu program zd-menu, acts on its exit code, runs the launch batch of the
 // chosen item and starts the menu again.
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/dos.h"
+#include "frame/end_report.h"
+#include "frame/launcher.h"
+#include "launcher/error_line.h"
 #include "launcher/batch_runner.h"
 #include "launcher/launch_batch_locator.h"
 #include "launcher/launch_loop.h"
@@ -60,6 +66,16 @@ std::string ownDirectory(const char* argv0) {
   self = n > 0 ? self.substr(0, static_cast<size_t>(n)) : std::string(argv0);
   size_t slash = self.rfind('/');
   return slash == std::string::npos ? "." : self.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The report the menu program left in the pipe's read end, once it has ended.
+std::optional<zed::EndReport> takeReport(int readEnd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(readEnd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+  return zed::decodeEndReport(text);
 }
 
 std::string currentDirectory() {
@@ -117,13 +133,28 @@ int main(int argc, char** argv) {
   }
 
   LauncherSteps steps;
+  std::optional<EndReport> lastReport;
   steps.runMenu = [&](bool pause) -> std::optional<int> {
     std::vector<std::string> env = menuEnvironment(menuEntries, pause);
     std::vector<std::string> args{"zd-menu"};
     args.insert(args.end(), options.switches.begin(), options.switches.end());
+    // The report pipe: its write end alone is inherited, by the menu program alone.
+    int report[2];
+    bool channel = ::pipe2(report, O_CLOEXEC | O_NONBLOCK) == 0;
+    if (channel) {
+      ::fcntl(report[1], F_SETFD, 0);
+      env.push_back(std::string(kReportVariable) + "=" + std::to_string(report[1]));
+    }
     std::string error;
     auto code = runHostProgram(menuProgram, args, startDirectory, &env, error);
+    lastReport.reset();
+    if (channel) {
+      ::close(report[1]);
+      lastReport = takeReport(report[0]);
+      ::close(report[0]);
+    }
     if (!code) std::cerr << "zed: cannot start " << menuProgram << ": " << error << '\n';
+    else if (lastReport) std::cerr << errorLine(*lastReport) << '\n';
     return code;
   };
   steps.findLaunchBatch = [&] {
@@ -142,6 +173,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
   };
   steps.say = [](const std::string& line) { std::cout << line << std::endl; };
+  steps.menuEndedOnErrorScreen = [&] { return lastReport.has_value(); };
   steps.stopRequested = [] { return stopSignal != 0; };
 
   int code = runLauncher(steps, options.dryRun);

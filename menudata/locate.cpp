@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "frame/end_report.h"
+
 namespace zed {
 
 namespace {
@@ -27,6 +29,7 @@ constexpr int kDirectoryCells = 41;
   con.writeLine("without including the menu's drive directory in the systems path.");
   con.writeLine("");
   con.writeLine("Press any key to exit.");
+  reportEnd(p, endReportFor(p, endscreen::kNotInPath));
   con.waitKeyThenQuit();
 }
 
@@ -40,6 +43,7 @@ constexpr int kDirectoryCells = 41;
   con.writeLine(">" + p.cmdDrive + "<");
   con.writeLine(">" + p.cmdDir + "<");
   con.writeLine("Press any key to exit.");
+  reportEnd(p, endReportFor(p, endscreen::kNotAsGiven));
   con.waitKeyThenQuit();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "menudata/locate.h"
+#include "frame/end_report.h"
 #include "save/save.h"
 
 namespace zed {
@@ -46,7 +47,10 @@ void startNewMenu(Program& p) {
     p.con.setColors(7, 0);
     p.con.clearScreen();
     std::optional<std::string> current = readCurrentDirectoryFromScreen(p, 1);
-    if (!current) p.con.waitKeyThenQuit();
+    if (!current) {
+      reportEnd(p, endReportFor(p, endscreen::kNoNewMenuDirectory));
+      p.con.waitKeyThenQuit();
+    }
     p.menuDir = *current;
   }
 

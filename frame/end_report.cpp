@@ -1,0 +1,119 @@
+#include "frame/end_report.h"
+
+#include <cstring>
+
+#include "frame/launcher.h"
+
+namespace zed {
+
+namespace {
+
+// A value stays on its line.
+std::string oneLine(std::string value) {
+  for (char& c : value)
+    if (c == '\n' || c == '\r') c = ' ';
+  return value;
+}
+
+std::string withoutTrailingBackslash(std::string dir) {
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
+std::string parentOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return hostPath;
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// The host directories the PATH search probed, entry by entry as the search splits them.
+std::vector<std::string> pathDirectories(Program& p) {
+  std::vector<std::string> dirs;
+  const std::string path = p.con.dos().getEnv("PATH").value_or("");
+  const std::string file = std::string("\\") + p.menuName + kMenuFileExtension;
+  size_t start = 0;
+  while (true) {
+    size_t end = path.find(';', start);
+    std::string entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string host = p.con.dos().view().hostPath(withoutTrailingBackslash(entry) + file);
+    if (!host.empty()) dirs.push_back(parentOf(host));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return dirs;
+}
+
+}  // namespace
+
+std::string encodeEndReport(const EndReport& r) {
+  std::string text = "screen=" + oneLine(r.screen) + "\n";
+  auto add = [&text](const char* key, const std::string& value) {
+    if (!value.empty()) text += std::string(key) + "=" + oneLine(value) + "\n";
+  };
+  add("menu-file", r.menuFile);
+  for (const std::string& dir : r.looked) add("looked", dir);
+  if (r.error) add("error", std::to_string(r.error));
+  add("failed-file", r.failedFile);
+  add("reason", r.reason);
+  add("unsaved-menu-file", r.unsavedMenuFile);
+  return text;
+}
+
+std::optional<EndReport> decodeEndReport(const std::string& text) {
+  EndReport r;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "screen") r.screen = value;
+    else if (key == "menu-file") r.menuFile = value;
+    else if (key == "looked") r.looked.push_back(value);
+    else if (key == "error" && !value.empty() && value.size() < 6 &&
+             value.find_first_not_of("0123456789") == std::string::npos)
+      r.error = std::stoi(value);
+    else if (key == "failed-file") r.failedFile = value;
+    else if (key == "reason") r.reason = value;
+    else if (key == "unsaved-menu-file") r.unsavedMenuFile = value;
+  }
+  if (r.screen.empty()) return std::nullopt;
+  return r;
+}
+
+EndReport endReportFor(Program& p, const char* screen, const RuntimeError* error) {
+  EndReport r;
+  r.screen = screen;
+  const std::string name = p.menuName + kMenuFileExtension;
+  if (r.screen == endscreen::kNotInPath) {
+    r.menuFile = name;
+    r.looked = pathDirectories(p);
+  } else if (!p.menuName.empty()) {
+    std::string dir = withoutTrailingBackslash(p.menuDir);
+    std::string host = p.con.dos().view().hostPath(dir.empty() ? name : dir + "\\" + name);
+    r.menuFile = host.empty() ? name : host;
+  }
+  if (error) {
+    r.error = error->number;
+    r.failedFile = error->hostPath;
+    if (error->hostErrno) r.reason = std::strerror(error->hostErrno);
+  }
+  r.unsavedMenuFile = p.unsavedMenuFile;
+  return r;
+}
+
+void reportEnd(Program& p, const EndReport& report) {
+  std::string text = encodeEndReport(report);
+  // The record fits one pipe write: a long PATH loses its last directories, never the rest.
+  EndReport shorter = report;
+  while (text.size() > 4000 && !shorter.looked.empty()) {
+    shorter.looked.pop_back();
+    text = encodeEndReport(shorter);
+  }
+  p.con.dos().writeToLauncher(kReportVariable, text);
+}
+
+}  // namespace zed

@@ -1,0 +1,44 @@
+// The record a program that ends on an error screen leaves for the launcher: which screen, the file, the
+// system's reason, where it looked, where unsaved edits were kept. Lines "key=value"; host paths in UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/errors.h"
+#include "frame/program.h"
+
+namespace zed {
+
+namespace endscreen {
+inline constexpr char kNotInPath[] = "not-in-path";          // "Unable to find menu file in path."
+inline constexpr char kNotAsGiven[] = "not-as-given";        // "... as specified on command line."
+inline constexpr char kNotAMenuFile[] = "not-a-menu-file";   // "ERROR. Unable to open menu file. ..."
+inline constexpr char kMenuFileError[] = "menu-file-error";  // "Menu file error."
+inline constexpr char kEarlyError[] = "early-error";          // the start-up error screen, left with ESC
+inline constexpr char kAbnormal[] = "abnormal-termination";
+inline constexpr char kNoNewMenuDirectory[] = "no-new-menu-directory";  // "cd" too long to read back
+}  // namespace endscreen
+
+struct EndReport {
+  std::string screen;               // one of endscreen::
+  std::string menuFile;             // host path of the menu file (its name alone when no place is known)
+  std::vector<std::string> looked;  // host directories searched, in order
+  int error = 0;                    // the run-time error number
+  std::string failedFile;           // host path of the file a host operation failed on
+  std::string reason;               // the system's words for that failure
+  std::string unsavedMenuFile;      // host path of the kept copy of a failed save
+};
+
+std::string encodeEndReport(const EndReport& report);
+// Unknown keys are skipped; nullopt when the text names no screen.
+std::optional<EndReport> decodeEndReport(const std::string& text);
+
+// The report of the screen `screen` for the program's state, with the run-time error's details when
+// there is one.
+EndReport endReportFor(Program& p, const char* screen, const RuntimeError* error = nullptr);
+// Sends the report to the launcher, when it asked for one.
+void reportEnd(Program& p, const EndReport& report);
+
+}  // namespace zed
