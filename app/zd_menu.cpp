@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "console/dos.h"
 #include "terminal/terminal_pc.h"
+#include "terminal/terminfo.h"
 
 extern char** environ;
 
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
   try {
     TerminalPc pc(std::move(dos));
     code = runMenuProgram(pc);
+  } catch (const TerminalRefused& e) {
+    // A terminal that cannot show the menu: nothing was drawn, and the launcher stops with this code.
+    std::cerr << "zd-menu: " << e.what() << '\n';
+    return 2;
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {

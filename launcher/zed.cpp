@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/dos.h"
+#include "console/terminal_type.h"
 #include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "launcher/error_line.h"
@@ -105,6 +106,14 @@ int main(int argc, char** argv) {
     const HostPlace place{HostDosView::drivesFromHostEnvironment(), currentDirectory()};
     return options.exportMenu ? exportMenuText(options.menuFile, place, std::cout, std::cerr)
                               : importMenuText(options.menuText, options.menuFile, place, std::cin, std::cerr);
+  }
+
+  // A terminal that cannot show the menu is refused before anything starts.
+  const std::map<std::string, std::string> environment = environmentMap(hostEnvironmentEntries());
+  if (TerminalTypeProblem problem = terminalTypeProblem(environment); problem != TerminalTypeProblem::None) {
+    auto term = environment.find("TERM");
+    std::cerr << "zed: " << terminalTypeRefusal(problem, term == environment.end() ? "" : term->second) << '\n';
+    return 2;
   }
 
   installSignalHandlers();

@@ -52,7 +52,7 @@ TerminalDisplay::TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video)
 
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
-    throw std::runtime_error("unknown terminal type; set TERM to the terminal in use");
+    throw unknownTerminalType();
   s_->lineTerminal = cur_term;
 }
 

@@ -2,29 +2,43 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <deque>
-#include <map>
-#include <string>
-#include <vector>
 
-#include "console/cp437.h"
+#include "terminal/terminal_charset.h"
+#include "terminal/terminal_decoder.h"
+#include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <term.h>
-#undef buttons
+// curses names this as a macro, which would clash with the decoder's own.
+#undef timeout
 
 namespace zed {
 
 namespace {
 
-constexpr int kEscapeDelayMs = 25;
+using Clock = std::chrono::steady_clock;
 
-const char* const kModifiedKeyBases[] = {"kUP", "kDN", "kLFT", "kRIT", "kHOM", "kEND", "kPRV", "kNXT", "kIC", "kDC"};
+// How long the bytes of an escape sequence may take to arrive; a lone ESC is the ESC key after it.
+constexpr auto kEscapeDelay = std::chrono::milliseconds(25);
+
+// Mouse reports: presses, releases and moves with a button down (1000, 1002), in the SGR form (1006),
+// which has no limit on the column and says which button went up.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1002h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
+// xterm's modes that send Alt+key (and Meta+key) as ESC + key instead of setting the eighth bit: saved,
+// set, and put back as they were (XTSAVE, XTRESTORE).
+constexpr const char* kAltEscapeOn = "\033[?1036s\033[?1039s\033[?1036h\033[?1039h";
+constexpr const char* kAltEscapeOff = "\033[?1036r\033[?1039r";
 
 // True when the terminal's other end has gone (the terminal window closed, the connection dropped):
 // reads then fail at once, and a loop that waits on them would spin.
@@ -39,27 +53,41 @@ bool terminalHungUp() {
   ::_exit(128 + SIGHUP);
 }
 
+bool xtermLike() {
+  const char* term = std::getenv("TERM");
+  return term && std::strncmp(term, "xterm", 5) == 0;
+}
+
 }  // namespace
 
 struct TerminalInput::State {
-  bool fullScreen = false;
-  KeyDecoder decoder;
-  std::deque<DosKey> keys;
-  std::string utf8;  // a character still arriving, before full-screen mode
+  explicit State(TerminalSession& s) : session(s), decoder(TerminalCharset::localeCodeset()) {}
 
+  TerminalSession& session;
+  TerminalDecoder decoder;
+  Clock::time_point lastByte;  // when the bytes the decoder holds last grew
+  bool fullScreen = false;
   bool mouse = false;
-  int buttons = 0;
+  bool altEscape = false;
+  bool restored = false;
+  std::deque<DosKey> keys;
   MouseQueue mouseQueue;
 
-  bool pumpFullScreen(int timeoutMs);
-  void pumpLine(int timeoutMs);
-  void mouseEvent(const MEVENT& ev);
-  void feed(KeyRead in) {
-    for (const DosKey& k : decoder.feed(in)) keys.push_back(k);
+  void take(const std::vector<TerminalEvent>& events, Pumped& result) {
+    for (const TerminalEvent& e : events) {
+      result.events = true;
+      if (e.kind == TerminalEvent::Kind::Key) keys.push_back(e.key);
+      else if (mouse) mouseQueue.report(e.column, e.row, e.buttons);
+    }
   }
+  // Reads what is there now; false when nothing was.
+  bool readAvailable(Pumped& result);
 };
 
-TerminalInput::TerminalInput() : s_(std::make_unique<State>()) { s_->mouse = capability("kmous") != nullptr; }
+TerminalInput::TerminalInput(TerminalSession& session) : s_(std::make_unique<State>(session)) {
+  s_->mouse = capability("kmous") != nullptr;
+  s_->altEscape = xtermLike();
+}
 TerminalInput::~TerminalInput() = default;
 
 bool TerminalInput::fullScreen() const { return s_->fullScreen; }
@@ -76,111 +104,72 @@ std::optional<DosKey> TerminalInput::nextKey() {
 
 void TerminalInput::enterFullScreen() {
   State& s = *s_;
+  if (s.fullScreen) return;
   s.fullScreen = true;
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
-
-  if (s.mouse) {
-    mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED | BUTTON3_PRESSED |
-                     BUTTON3_RELEASED | REPORT_MOUSE_POSITION;
-    s.mouse = mousemask(wanted, nullptr) != 0;
-    mouseinterval(0);  // presses and releases as they come, never merged into clicks
-  }
-
-  std::map<int, DosKey> extra;
-  for (const char* base : kModifiedKeyBases)
-    for (int modifier = 2; modifier <= 8; ++modifier) {
-      std::string name = base + std::to_string(modifier);
-      const char* sequence = capability(name.c_str());
-      if (!sequence) continue;
-      int code = key_defined(sequence);
-      auto key = modifiedCursorKey(base, modifier);
-      if (code > 0 && key) extra[code] = *key;
-    }
-  s.decoder = KeyDecoder(std::move(extra));
+  // ncurses would stop an update half way when input waits; it never reads the input itself.
+  typeahead(-1);
+  std::string on;
+  if (s.mouse) on += kMouseOn;
+  if (s.altEscape) on += kAltEscapeOn;
+  writeAll(on);
 }
 
 std::string TerminalInput::restoreBytes() const {
   std::string back;
-  if (!s_->fullScreen || !s_->mouse) return back;
-  if (const char* xm = capability("XM")) emit(back, tiparm(xm, 0));
-  else back += "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
+  if (!s_->fullScreen) return back;
+  if (s_->mouse) back += kMouseOff;
+  if (s_->altEscape) back += kAltEscapeOff;
   return back;
 }
 
-bool TerminalInput::pump(int timeoutMs) {
-  if (s_->fullScreen) return s_->pumpFullScreen(timeoutMs);
-  s_->pumpLine(timeoutMs);
-  return false;
+void TerminalInput::restore() {
+  if (s_->restored) return;
+  s_->restored = true;
+  writeAll(restoreBytes());
 }
 
-void TerminalInput::State::mouseEvent(const MEVENT& ev) {
-  if (ev.bstate & BUTTON1_PRESSED) buttons |= 1;
-  if (ev.bstate & BUTTON1_RELEASED) buttons &= ~1;
-  if (ev.bstate & BUTTON3_PRESSED) buttons |= 2;
-  if (ev.bstate & BUTTON3_RELEASED) buttons &= ~2;
-  if (ev.bstate & BUTTON2_PRESSED) buttons |= 4;
-  if (ev.bstate & BUTTON2_RELEASED) buttons &= ~4;
-  mouseQueue.report(ev.x, ev.y, buttons);
+bool TerminalInput::State::readAvailable(Pumped& result) {
+  bool any = false;
+  for (int n = 0; n < 64; ++n) {
+    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, 0) <= 0) break;
+    if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) endOnHangUp();
+    char buffer[4096];
+    ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      if (terminalHungUp() || got == 0) endOnHangUp();
+      break;
+    }
+    any = true;
+    lastByte = Clock::now();
+    take(decoder.feed(std::string_view(buffer, static_cast<size_t>(got))), result);
+  }
+  return any;
 }
 
-bool TerminalInput::State::pumpFullScreen(int timeoutMs) {
-  const auto start = std::chrono::steady_clock::now();
-  const size_t keysBefore = keys.size();
-  bool resized = false;
-  wtimeout(stdscr, timeoutMs);
-  for (int n = 0; n < 256; ++n) {
-    wint_t ch = 0;
-    int r = wget_wch(stdscr, &ch);
-    if (r == ERR) break;
-    wtimeout(stdscr, 0);
-    if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
-      // ncurses hands out the reports it has gathered newest first: take them all, then oldest first.
-      std::vector<MEVENT> reports;
-      MEVENT ev;
-      while (reports.size() < 256 && getmouse(&ev) == OK) reports.push_back(ev);
-      for (auto it = reports.rbegin(); it != reports.rend(); ++it) mouseEvent(*it);
-    } else if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
-      resized = true;
-    } else {
-      feed(r == KEY_CODE_YES ? KeyRead::keyCode(static_cast<int>(ch)) : KeyRead::character(static_cast<int>(ch)));
-    }
+TerminalInput::Pumped TerminalInput::pump(int waitMs) {
+  State& s = *s_;
+  Pumped result;
+  if (s.readAvailable(result)) waitMs = 0;
+  if (s.decoder.holding()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(s.lastByte + kEscapeDelay - Clock::now()).count();
+    waitMs = static_cast<int>(std::clamp<long>(left, 0, waitMs));
   }
-  feed(KeyRead::none());
-  // A wait that came back early with nothing: a signal, or a terminal that is gone.
-  if (timeoutMs > 0 && keys.size() == keysBefore &&
-      std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs) / 2 && terminalHungUp())
-    endOnHangUp();
-  return resized;
-}
-
-void TerminalInput::State::pumpLine(int timeoutMs) {
-  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  if (timeoutMs > 0 && ::poll(&p, 1, timeoutMs) <= 0) {
-    feed(KeyRead::none());
-    return;
+  if (waitMs > 0) {
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {s.session.wakeDescriptor(), POLLIN, 0}};
+    int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, waitMs);
+    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) endOnHangUp();
+    if (r > 0 && (fds[0].revents & POLLIN)) s.readAvailable(result);
   }
-  unsigned char buffer[256];
-  ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n <= 0 && terminalHungUp()) endOnHangUp();  // 0 is also "nothing yet" in the raw modes used here
-  for (ssize_t i = 0; i < n; ++i) {
-    unsigned char b = buffer[i];
-    if (b < 0x80) {
-      utf8.clear();
-      feed(KeyRead::character(b));
-      continue;
-    }
-    utf8.push_back(static_cast<char>(b));
-    size_t pos = 0;
-    if (auto ch = nextUtf8(utf8, pos)) {
-      feed(KeyRead::character(static_cast<int>(*ch)));
-      utf8.clear();
-    } else if (utf8.size() >= 4) {
-      utf8.clear();  // not UTF-8: dropped
-    }
+  if (s.decoder.holding() && Clock::now() - s.lastByte >= kEscapeDelay) s.take(s.decoder.timeout(), result);
+  if (s.session.resized()) {
+    result.resized = true;
+    struct winsize ws;
+    if (s.fullScreen && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+      resizeterm(ws.ws_row, ws.ws_col);
   }
-  feed(KeyRead::none());
+  return result;
 }
 
 }  // namespace zed

@@ -1,28 +1,37 @@
-// The terminal's keyboard and mouse as the PC's: keys read without waiting and queued in DOS form, mouse
-// reports for the mouse driver, and the end of the program when the terminal has gone.
+// The terminal's keyboard and mouse as the PC's: the bytes the terminal sends, read from standard input
+// (ncurses never reads it), decoded into keys queued in DOS form and mouse reports for the mouse driver;
+// the terminal's modes for mouse reports and for Alt sent as ESC; the end of the program when the terminal
+// has gone.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_mouse.h"
 
 namespace zed {
 
+class TerminalSession;
+
 class TerminalInput {
  public:
-  // Needs the terminal description read (TerminalDisplay).
-  TerminalInput();
+  // Needs the terminal description read (TerminalDisplay) and the locale's character type set.
+  explicit TerminalInput(TerminalSession& session);
   ~TerminalInput();
 
-  // Full-screen mode has begun: keys and mouse reports come through ncurses from now on.
+  // Full-screen mode has begun: mouse reports and Alt as ESC are asked for.
   void enterFullScreen();
   bool fullScreen() const;
 
-  // Reads what the terminal has sent, waiting up to `timeoutMs` for the first of it; ends the program
-  // when the terminal has hung up. Returns true when the terminal changed its size.
-  bool pump(int timeoutMs);
+  struct Pumped {
+    bool resized = false;  // the terminal changed its size
+    bool events = false;   // keys or mouse reports came
+  };
+  // Reads what the terminal has sent, waiting up to `waitMs` for the first of it (less while the bytes of
+  // an escape sequence wait for the rest); ends the program when the terminal has hung up.
+  Pumped pump(int waitMs);
 
   // The next key read, if any.
   std::optional<DosKey> nextKey();
@@ -31,8 +40,9 @@ class TerminalInput {
   bool mouse() const;
   MouseQueue& mouseQueue();
 
-  // The bytes that turn the terminal's mouse reports off again.
+  // The bytes that turn the modes asked for off again; restore() writes them.
   std::string restoreBytes() const;
+  void restore();
 
  private:
   struct State;

@@ -1,26 +1,12 @@
-// Keys from the terminal as the PC's keyboard gives them: what ncurses reads (a character or a key code)
-// turned into DOS key codes, the Alt+letter the terminal sends as ESC + letter, and the keyboard flag
-// byte's Ctrl, Insert and lock bits. Pure: fed one input at a time, so it can be tested byte by byte.
+// Keys as the PC's keyboard gives them: the DOS key codes of the cursor keys with their modifiers, and the
+// keyboard flag byte's Ctrl, Insert and lock bits as keys and lock lights change them.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace zed {
-
-// One read of the terminal's keyboard.
-struct KeyRead {
-  enum class Kind { None, Char, Key };
-  Kind kind = Kind::None;
-  int code = 0;  // Char: the Unicode character; Key: the ncurses key code (KEY_UP, ...)
-
-  static KeyRead none() { return {}; }
-  static KeyRead character(int c) { return {Kind::Char, c}; }
-  static KeyRead keyCode(int k) { return {Kind::Key, k}; }
-};
 
 // A key as the program reads it.
 struct DosKey {
@@ -31,25 +17,10 @@ struct DosKey {
   bool operator==(const DosKey&) const = default;
 };
 
-// The cursor keys that terminfo names with a modifier (kUP5 is Ctrl+Up). `base` is one of "kUP", "kDN",
-// "kLFT", "kRIT", "kHOM", "kEND", "kPRV", "kNXT", "kIC", "kDC"; `modifier` 2-8 as terminfo counts them
-// (2 Shift, 3 Alt, 5 Ctrl, ...). nullopt for another base or modifier.
+// The cursor keys with a modifier, by their terminfo names (kUP5 is Ctrl+Up). `base` is one of "kUP", "kDN",
+// "kLFT", "kRIT", "kHOM", "kEND", "kPRV", "kNXT", "kIC", "kDC"; `modifier` 1-8 as terminals count them
+// (1 none, 2 Shift, 3 Alt, 5 Ctrl, ...). nullopt for another base or modifier.
 std::optional<DosKey> modifiedCursorKey(const std::string& base, int modifier);
-
-class KeyDecoder {
- public:
-  // `extraKeys`: key codes that this terminal's terminfo assigns at run time (modified cursor keys).
-  explicit KeyDecoder(std::map<int, DosKey> extraKeys = {}) : extraKeys_(std::move(extraKeys)) {}
-
-  // One read; returns the keys it completes. An ESC waits for the next read: a letter makes it Alt+letter,
-  // anything else (or no key) makes it ESC.
-  std::vector<DosKey> feed(KeyRead input);
-
- private:
-  std::optional<DosKey> decode(KeyRead input) const;
-  std::map<int, DosKey> extraKeys_;
-  bool escapePending_ = false;
-};
 
 // The keyboard flag byte as the keys change it.
 class KeyboardFlags {

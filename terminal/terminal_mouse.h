@@ -17,6 +17,8 @@ class MouseQueue {
   void report(int column, int row, int buttons);
   // One read of buttons and position (driver function 3).
   MouseRegisters read();
+  // A change of the buttons waits for its read.
+  bool waiting() const { return !waiting_.empty(); }
 
  private:
   MouseRegisters current_{0, 320, 96};

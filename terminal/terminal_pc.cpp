@@ -2,31 +2,65 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_session.h"
+#include "terminal/terminfo.h"
 
 namespace zed {
 
 namespace {
 
-// After this many reads in a row that found no key, a read that finds none may wait a little for input.
+// After this many reads in a row that found no key or mouse report, a read that finds none waits for input.
 constexpr long kInstantEmptyReads = 16;
-constexpr int kIdleWaitMs = 10;
+// Where the lock lights can be read (they change without input), a wait ends after this at the latest.
+constexpr int kLockLightsWaitMs = 250;
+
+// Until the next second of the wall clock begins, and a little past it, so that the time shown changes.
+int msToNextSecond() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  long ms = (1'000'000'000L - ts.tv_nsec + 999'999) / 1'000'000 + 1;
+  return static_cast<int>(std::min(ms, 1000L));
+}
 
 }  // namespace
 
 struct TerminalPc::State {
-  explicit State(Dos d, const std::array<uint8_t, kVideoBytes>& video) : dos(std::move(d)), display(video) {}
+  explicit State(Dos d, const std::array<uint8_t, kVideoBytes>& v)
+      : dos(std::move(d)), video(v), shown(v), display(v), input(session) {}
 
   Dos dos;
+  const std::array<uint8_t, kVideoBytes>& video;
+  std::array<uint8_t, kVideoBytes> shown;  // the buffer as the last update left it
+  bool allChanged = false;
   TerminalSession session;
   TerminalDisplay display;
   TerminalInput input;
   KeyboardFlags flags;
   bool lockLights = false;
+  // Reads in a row that found no key or mouse report, since the last one that did or since the video mode
+  // was set: the reads of the type-ahead at start never make the first screen wait.
   long emptyReads = 0;
   int pointerLevel = -1;
+
+  // Shows the buffer when it changed since the last update; a read that changed nothing costs nothing.
+  void update() {
+    if (!allChanged && std::memcmp(video.data(), shown.data(), kVideoBytes) == 0) return;
+    if (allChanged) display.markAllChanged();
+    allChanged = false;
+    display.update();
+    shown = video;
+  }
+  // How long a read that finds nothing waits for input: until the next second, when the status line
+  // and the blinking cursors change.
+  int idleWaitMs() const {
+    int ms = msToNextSecond();
+    return lockLights ? std::min(ms, kLockLightsWaitMs) : ms;
+  }
 
   void restoreBytesChanged() { session.setRestoreBytes(display.restoreBytes() + input.restoreBytes()); }
   void pollLocks() {
@@ -36,6 +70,7 @@ struct TerminalPc::State {
 };
 
 TerminalPc::TerminalPc(Dos dos) : s_(std::make_unique<State>(std::move(dos), video)) {
+  requireCursorAddressing();
   s_->restoreBytesChanged();
   s_->lockLights = s_->session.lockBits().has_value();
   s_->pollLocks();
@@ -45,6 +80,7 @@ TerminalPc::~TerminalPc() { restore(); }
 
 void TerminalPc::restore() {
   s_->display.restore();
+  s_->input.restore();
   s_->session.restore();
 }
 
@@ -56,18 +92,25 @@ void TerminalPc::setVideoMode(int mode) {
     s.input.enterFullScreen();
     s.restoreBytesChanged();
   }
-  s.display.markAllChanged();
+  s.allChanged = true;
+  s.emptyReads = 0;
 }
 
 std::string TerminalPc::readKey() {
   State& s = *s_;
   s.pollLocks();
-  s.display.update();
-  // A program that polls without pause would keep a processor busy; after a run of empty reads each
-  // further one waits up to 10 ms for input, which still leaves a hundred reads a second.
-  if (!s.input.keysWaiting() && s.input.pump(s.emptyReads >= kInstantEmptyReads ? kIdleWaitMs : 0)) {
-    s.display.markAllChanged();
-    s.display.update();
+  s.update();
+  // A program that polls without pause would keep a processor busy. After a run of empty reads a read
+  // waits until input comes, the terminal changes its size or the next second begins; never while keys or
+  // a change of the mouse buttons are still to be read.
+  if (!s.input.keysWaiting()) {
+    bool wait = s.emptyReads >= kInstantEmptyReads && !s.input.mouseQueue().waiting();
+    TerminalInput::Pumped p = s.input.pump(wait ? s.idleWaitMs() : 0);
+    if (p.events) s.emptyReads = 0;
+    if (p.resized) {
+      s.allChanged = true;
+      s.update();
+    }
   }
   std::optional<DosKey> key = s.input.nextKey();
   if (!key) {

@@ -14,8 +14,8 @@ namespace zed {
 
 class TerminalPc : public Pc {
  public:
-  // Takes the terminal on standard input and output; raises std::runtime_error when they are not a
-  // terminal or the terminal type is unknown.
+  // Takes the terminal on standard input and output; raises TerminalRefused (terminal/terminfo.h) when the
+  // terminal type is unknown or cannot move the cursor, std::runtime_error when they are not a terminal.
   explicit TerminalPc(Dos dos);
   ~TerminalPc() override;
 

@@ -1,5 +1,6 @@
 #include "terminal/terminal_session.h"
 
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -31,6 +33,17 @@ void onFatalSignal(int sig) {
   ::raise(sig);  // the handler was reset to the default on entry
 }
 
+// SIGWINCH writes a byte here (the self-pipe), so a poll on the terminal and this pipe wakes at once.
+int gWakePipe[2] = {-1, -1};
+
+void onSizeChange(int) {
+  int saved = errno;
+  char b = 1;
+  ssize_t ignored = ::write(gWakePipe[1], &b, 1);
+  (void)ignored;
+  errno = saved;
+}
+
 void installSignalHandlers() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -39,6 +52,13 @@ void installSignalHandlers() {
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     sigaction(sig, &sa, nullptr);
+
+  if (gWakePipe[0] < 0 && ::pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) gWakePipe[0] = gWakePipe[1] = -1;
+  if (gWakePipe[0] >= 0) {
+    sa.sa_handler = onSizeChange;
+    sa.sa_flags = 0;
+    sigaction(SIGWINCH, &sa, nullptr);
+  }
 }
 
 }  // namespace
@@ -84,6 +104,16 @@ void TerminalSession::restore() {
   gRestoreLength = 0;
   userModes();
   gHaveSavedModes = 0;
+}
+
+int TerminalSession::wakeDescriptor() const { return gWakePipe[0]; }
+
+bool TerminalSession::resized() {
+  if (gWakePipe[0] < 0) return false;
+  char buffer[64];
+  bool any = false;
+  while (::read(gWakePipe[0], buffer, sizeof buffer) > 0) any = true;
+  return any;
 }
 
 std::optional<uint8_t> TerminalSession::lockBits() const {

@@ -1,5 +1,5 @@
 // The terminal as a session: its modes as the user had them, the raw modes the menu reads keys in, the
-// signals after which the terminal must be given back, and the lock-key lights where they can be read
+// signals after which the terminal must be given back, the size changes that wake a wait on input, and the lock-key lights where they can be read
 // (the Linux console).
 #pragma once
 
@@ -26,6 +26,11 @@ class TerminalSession {
 
   // Gives the terminal back: the restore bytes are no longer written by the handlers; the user's modes.
   void restore();
+
+  // A descriptor that becomes readable when the terminal has changed its size (SIGWINCH), for a wait on
+  // input to end at once; resized() tells whether it did since the last call, and empties it.
+  int wakeDescriptor() const;
+  bool resized();
 
   // The lock bits (16 Scroll, 32 Num, 64 Caps) the console's lights show, when they can be read.
   std::optional<uint8_t> lockBits() const;

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "console/terminal_type.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
@@ -34,6 +38,28 @@ void emit(std::string& out, const char* text) {
 
 void emitWith(std::string& out, const char* name, int first, int second) {
   if (const char* text = capability(name)) emit(out, tiparm(text, first, second));
+}
+
+namespace {
+
+std::string termName() {
+  const char* term = std::getenv("TERM");
+  return term ? term : "";
+}
+
+}  // namespace
+
+TerminalRefused unknownTerminalType() {
+  std::string term = termName();
+  return TerminalRefused(
+      terminalTypeRefusal(term.empty() ? TerminalTypeProblem::Unset : TerminalTypeProblem::Unknown, term));
+}
+
+void requireCursorAddressing() {
+  if (capability("cup")) return;
+  std::string term = termName();  // ncurses reads an unset TERM as the type "unknown"
+  throw TerminalRefused(terminalTypeRefusal(
+      term.empty() ? TerminalTypeProblem::Unset : TerminalTypeProblem::NoCursorAddressing, term));
 }
 
 void writeAll(const std::string& bytes) {

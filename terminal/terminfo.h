@@ -2,9 +2,21 @@
 // bytes with the terminal's padding, and written out whole.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace zed {
+
+// The terminal cannot show the menu: TERM names no terminal description, or one that cannot move the
+// cursor. what() says so, for the user.
+struct TerminalRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The refusal for the terminal type in TERM when it has no description.
+TerminalRefused unknownTerminalType();
+// Raises TerminalRefused when the description in use cannot move the cursor.
+void requireCursorAddressing();
 
 // The string capability `name` of the current terminal description, or nullptr when it has none.
 const char* capability(const char* name);
