@@ -78,11 +78,13 @@ class TerminalSession : public ::testing::Test {
   }
 
   // zed started from the scratch directory, its menu along PATH; stty is recorded before and after.
-  std::unique_ptr<TmuxSession> start(int width = 80, int height = 25, const std::string& options = "") {
+  // `variables` ("NAME=value ...") are given to zed too.
+  std::unique_ptr<TmuxSession> start(int width = 80, int height = 25, const std::string& options = "",
+                                     const std::string& variables = "") {
     // The variables are given on the command line itself: the shell the pane runs may set its own PATH.
     std::string dir = scratch.str();
     return run(width, height,
-               "ZED_DRIVE_M=" + dir + " PATH=" + dir + "/menus:" + dir + "/bin:" + bin + ":/usr/bin:/bin " + bin +
+               variables + " ZED_DRIVE_M=" + dir + " PATH=" + dir + "/menus:" + dir + "/bin:" + bin + ":/usr/bin:/bin " + bin +
                    "/zed " + options);
   }
 
@@ -302,6 +304,110 @@ TEST_F(TerminalSession, ClosingTheTerminalEndsTheMenu) {
   for (int i = 0; i < 50 && !gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(gone()) << "zd-menu " << menu << " still runs without its terminal";
   if (!gone()) ::kill(menu, SIGKILL);
+}
+
+}  // namespace
+}  // namespace zed
+
+namespace zed {
+namespace {
+
+// Keys no terminal description lists, reports the terminal sends by itself, and the cursor keys in the
+// other cursor-key mode: the menu acts on the cursor keys and on nothing else.
+TEST_F(TerminalSession, SequencesOfNoPcKeyDoNothingAndCursorKeysInEitherModeMove) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  std::vector<int> burst;
+  for (const char* s : {"\x1b[25~", "\x1b[23~", "\x1b[I", "\x1b[O", "\x1b[?64;1;2c", "\x1bOj", "\x1b[1;5Q"})
+    for (const char* c = s; *c; ++c) burst.push_back(static_cast<unsigned char>(*c));
+  t->bytes(burst);
+  t->bytes({0x1b, '[', 'B'});  // Down, then Right in the other mode: the right item of row 2, "Writer"
+  t->bytes({0x1b, 'O', 'C'});
+  t->bytes({'\r'});
+  ASSERT_TRUE(t->waitFor([&](const std::string&) { return !scratch.read("work/out.txt").empty(); })) << t->screen();
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+  EXPECT_EQ(t->screen().find("ZED-EXIT"), std::string::npos) << t->screen();
+  t->keys({"Escape"});
+  EXPECT_TRUE(t->waitForText("ZED-EXIT 0")) << t->screen();
+}
+
+// On xterm the menu asks for Alt as ESC + key (modes 1036 and 1039), never for the eighth bit (1034), and
+// puts the modes back as they were when it ends; ESC e is Alt-E.
+TEST_F(TerminalSession, OnXtermAltIsAskedForAsEscapeAndGivenBack) {
+  auto t = std::make_unique<TmuxSession>(
+      80, 25,
+      "cd " + scratch.str() + " && while [ ! -e go ]; do sleep 0.05; done; TERM=xterm HOME=" + scratch.str() +
+          " ZED_DRIVE_M=" + scratch.str() + " PATH=" + scratch.str() + "/menus:" + bin + ":/usr/bin:/bin " + bin +
+          "/zed; echo ZED-EXIT $?; sleep 600",
+      std::vector<std::string>{});
+  t->tmux({"pipe-pane", "-o", "-t", "0", "cat > " + scratch.str() + "/out.bin"});
+  scratch.write("go", "");
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"M-e"});
+  ASSERT_TRUE(t->waitForText("Title     :")) << t->screen();
+  t->keys({"M-q"});
+  ASSERT_TRUE(t->waitForText("Quit        discard changes")) << t->screen();
+  t->keys({"Enter"});
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"Escape"});
+  ASSERT_TRUE(t->waitFor([&](const std::string&) { return scratch.read("out.bin").find("ZED-EXIT") != std::string::npos; }));
+  std::string out = scratch.read("out.bin");
+  size_t on = out.find("\x1b[?1036h");
+  size_t back = out.rfind("\x1b[?1036r");
+  EXPECT_NE(on, std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1039h"), std::string::npos);
+  EXPECT_NE(back, std::string::npos);
+  EXPECT_LT(on, back);
+  EXPECT_EQ(out.find("\x1b[?1034h"), std::string::npos);
+}
+
+// While nothing is typed the menu still follows the clock: the status line's time and the blinking
+// cursor of a field change with the seconds.
+TEST_F(TerminalSession, TheClockAndTheFieldCursorGoOnWhileIdle) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  auto statusRow = [&] {
+    std::vector<std::string> rows = t->rows();
+    return rows.size() >= 25 ? rows[24].substr(0, 10) : std::string();
+  };
+  std::string first = statusRow();
+  EXPECT_TRUE(t->waitFor([&](const std::string&) { return statusRow() != first; }, 5)) << first;
+  t->keys({"M-e", "Enter"});  // the title of the first item, edited on row 24
+  ASSERT_TRUE(t->waitForText("Title     :")) << t->screen();
+  auto fieldRow = [&] {
+    std::string s = t->tmux({"capture-pane", "-e", "-p", "-t", "0", "-S", "23", "-E", "23"});
+    return s;
+  };
+  std::string shown = fieldRow();
+  EXPECT_TRUE(t->waitFor([&](const std::string&) { return fieldRow() != shown; }, 5)) << shown;
+  std::string other = fieldRow();
+  EXPECT_TRUE(t->waitFor([&](const std::string&) { return fieldRow() == shown; }, 5)) << other;
+}
+
+// A terminal that cannot show the menu is refused, with the reason, exit code 2 and the terminal as it was.
+TEST_F(TerminalSession, TerminalsThatCannotShowTheMenuAreRefused) {
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"TERM=dumb " + bin + "/zed", "zed: the terminal type \"dumb\" cannot move the cursor"},
+      {"TERM=no-such-terminal " + bin + "/zed", "zed: unknown terminal type \"no-such-terminal\""},
+      {"env -u TERM " + bin + "/zed", "zed: TERM is not set"},
+      {"TERM=dumb " + bin + "/zd-menu", "zd-menu: the terminal type \"dumb\" cannot move the cursor"},
+      {"TERM=no-such-terminal " + bin + "/zd-menu", "zd-menu: unknown terminal type \"no-such-terminal\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::error_code ec;
+    fs::remove(scratch.path() / "stty.after", ec);
+    auto t = run(80, 25, c.command + " 2> err.txt");
+    expectTerminalGivenBack(*t, "ZED-EXIT 2");
+    EXPECT_EQ(scratch.read("err.txt").rfind(c.message, 0), 0u) << scratch.read("err.txt");
+    std::vector<std::string> rows = t->rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].rfind("ZED-EXIT 2", 0), 0u) << t->screen();  // nothing drawn before it
+  }
 }
 
 }  // namespace
