@@ -14,6 +14,7 @@
 
 #include "console/dos_text.h"
 #include "console/errors.h"
+#include "console/file_commit.h"
 
 namespace zed {
 
@@ -85,43 +86,6 @@ int writeAll(int fd, long offset, const std::string& bytes) {
   return 0;
 }
 
-// The file a path finally names, following symbolic links (a dangling link names its target).
-std::string followLinks(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(PATH_MAX, '\0');
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0) return path;
-    target.resize(static_cast<size_t>(n));
-    path = target[0] == '/' ? target : parentOf(path) + "/" + target;
-  }
-  return path;
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A new file beside `target`, made with the default permissions; -1 with errno on failure.
-int createBeside(const std::string& target, std::string& created) {
-  static unsigned counter = 0;
-  std::string dir = parentOf(target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = dir + "/." + baseName(target) + ".new-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(++counter);
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      created = name;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 }  // namespace
 
 Dos::Dos(HostDosView view, std::map<std::string, std::string> environment, std::string commandTail)
@@ -129,6 +93,7 @@ Dos::Dos(HostDosView view, std::map<std::string, std::string> environment, std::
 
 Dos::Dos(Dos&& o) noexcept
     : faultHook(std::move(o.faultHook)),
+      lockWait(o.lockWait),
       view_(std::move(o.view_)),
       environment_(std::move(o.environment_)),
       commandTail_(std::move(o.commandTail_)),
@@ -141,6 +106,7 @@ Dos& Dos::operator=(Dos&& o) noexcept {
   if (this != &o) {
     closeAll();
     faultHook = std::move(o.faultHook);
+    lockWait = o.lockWait;
     view_ = std::move(o.view_);
     environment_ = std::move(o.environment_);
     commandTail_ = std::move(o.commandTail_);
@@ -350,134 +316,45 @@ std::optional<std::string> Dos::readWholeFile(const std::string& dosPath) {
   return bytes;
 }
 
+CommitSetting Dos::commitSetting() {
+  CommitSetting setting;
+  if (faultHook) setting.fault = faultHook;
+  setting.stateDirectory = stateDirectory();
+  setting.lockWait = lockWait;
+  setting.written = [this](const std::string& hostPath) { noteWritten(hostPath); };
+  return setting;
+}
+
+std::optional<std::string> Dos::stateDirectory() const {
+  std::optional<std::string> base = getEnv("XDG_STATE_HOME");
+  if (!base || base->empty() || (*base)[0] != '/') {
+    std::optional<std::string> home = getEnv("HOME");
+    if (!home || home->empty() || (*home)[0] != '/') return std::nullopt;
+    base = *home + "/.local/state";
+  }
+  return *base + "/zed";
+}
+
+void Dos::replaceFiles(const std::vector<std::string>& dosPaths, const ComposeFiles& compose) {
+  std::vector<std::string> hostPaths;
+  for (const std::string& dosPath : dosPaths) hostPaths.push_back(hostFileOf(view_, dosPath));
+  commitFiles(commitSetting(), hostPaths, compose);
+}
+
 void Dos::replaceFiles(const std::vector<FileImage>& images) {
-  struct Job {
-    const FileImage* image;
-    std::string target;    // the file replaced (a symbolic link's final target)
-    bool existed = false;
-    bool inPlace = false;  // the directory refuses new files: written over the old one
-    std::string fresh;     // the new file beside it
-    std::string backup;    // a second name of the old file while the renames run
-    std::string oldBytes;  // in place: the old contents, to put back if a later step fails
-    bool renamed = false, rewritten = false;
-  };
-  std::vector<Job> jobs;
-  for (const FileImage& image : images) {
-    Job job;
-    job.image = &image;
-    job.target = followLinks(hostFileOf(view_, image.dosPath));
-    jobs.push_back(std::move(job));
-  }
+  std::vector<std::string> dosPaths;
+  for (const FileImage& image : images) dosPaths.push_back(image.dosPath);
+  replaceFiles(dosPaths, [&images](const FileContents&) {
+    std::vector<std::string> bytes;
+    for (const FileImage& image : images) bytes.push_back(image.bytes);
+    return bytes;
+  });
+}
 
-  int openFd = -1;
-  auto undo = [&] {
-    if (openFd >= 0) ::close(openFd);
-    for (Job& job : jobs) {
-      if (job.renamed) {
-        if (!job.backup.empty()) ::rename(job.backup.c_str(), job.target.c_str());
-        else if (!job.existed) ::unlink(job.target.c_str());
-      }
-      if (job.rewritten) {
-        int fd = ::open(job.target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-          writeAll(fd, 0, job.oldBytes);
-          if (::ftruncate(fd, static_cast<off_t>(job.oldBytes.size())) != 0) {
-            // nothing more can be done for this file
-          }
-          ::close(fd);
-        }
-      }
-      if (!job.fresh.empty() && !job.renamed) ::unlink(job.fresh.c_str());
-      if (!job.backup.empty() && !job.renamed) ::unlink(job.backup.c_str());
-    }
-  };
-
-  try {
-    // 1. Each new file in full beside the old one, flushed to the disk.
-    for (Job& job : jobs) {
-      struct stat old;
-      job.existed = ::stat(job.target.c_str(), &old) == 0;
-      if (job.existed && !S_ISREG(old.st_mode)) throw RuntimeError{err::kPathFileAccessError};
-      fault("create", job.target);
-      openFd = createBeside(job.target, job.fresh);
-      if (openFd < 0) {
-        int e = errno;
-        if ((e == EACCES || e == EPERM) && job.existed && ::access(job.target.c_str(), W_OK) == 0) {
-          job.inPlace = true;
-          continue;
-        }
-        if (e == ENOENT) throw RuntimeError{err::kPathNotFound};
-        raise(e, job.target);
-      }
-      if (job.existed) {
-        if (::fchmod(openFd, old.st_mode & 07777) != 0) {
-          // permissions we may not set stay at the default
-        }
-        if (::fchown(openFd, old.st_uid, old.st_gid) != 0) {
-          // only the owner's own group is open to us
-        }
-      }
-      fault("write", job.target);
-      if (int e = writeAll(openFd, 0, job.image->bytes)) raise(e, job.target);
-      fault("flush", job.target);
-      if (::fsync(openFd) != 0) raise(errno, job.target);
-      fault("close", job.target);
-      int fd = std::exchange(openFd, -1);
-      if (::close(fd) != 0) raise(errno, job.target);
-    }
-
-    // 2. Files whose directory takes no new file are written over the old bytes.
-    for (Job& job : jobs) {
-      if (!job.inPlace) continue;
-      fault("open", job.target);
-      openFd = ::open(job.target.c_str(), O_RDWR | O_CLOEXEC);
-      if (openFd < 0) raise(errno, job.target);
-      struct stat st;
-      if (::fstat(openFd, &st) != 0) raise(errno, job.target);
-      job.oldBytes.resize(static_cast<size_t>(st.st_size));
-      if (::pread(openFd, job.oldBytes.data(), job.oldBytes.size(), 0) != static_cast<ssize_t>(st.st_size))
-        raise(EIO, job.target);
-      fault("write", job.target);
-      job.rewritten = true;
-      noteWritten(job.target);
-      if (int e = writeAll(openFd, 0, job.image->bytes)) raise(e, job.target);
-      if (job.image->bytes.size() < job.oldBytes.size() &&
-          ::ftruncate(openFd, static_cast<off_t>(job.image->bytes.size())) != 0)
-        raise(errno, job.target);
-      fault("flush", job.target);
-      if (::fsync(openFd) != 0) raise(errno, job.target);
-      int fd = std::exchange(openFd, -1);
-      if (::close(fd) != 0) raise(errno, job.target);
-    }
-
-    // 3. Every new file over its old one. The old file keeps a second name until all are done, so
-    // a failing rename can put back the files already replaced.
-    for (Job& job : jobs) {
-      if (job.inPlace || !job.existed) continue;
-      std::string backup = job.fresh + ".old";
-      if (::link(job.target.c_str(), backup.c_str()) == 0) job.backup = backup;
-    }
-    for (Job& job : jobs) {
-      if (job.inPlace) continue;
-      fault("rename", job.target);
-      if (::rename(job.fresh.c_str(), job.target.c_str()) != 0) raise(errno, job.target);
-      job.renamed = true;
-      noteWritten(job.target);
-    }
-  } catch (...) {
-    undo();
-    throw;
-  }
-  for (Job& job : jobs) {
-    if (!job.backup.empty()) ::unlink(job.backup.c_str());
-    if (job.renamed) {
-      int dir = ::open(parentOf(job.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-      }
-    }
-  }
+void Dos::recoverFiles(const std::vector<std::string>& dosPaths) {
+  std::vector<std::string> hostPaths;
+  for (const std::string& dosPath : dosPaths) hostPaths.push_back(hostFileOf(view_, dosPath));
+  zed::recoverFiles(commitSetting(), hostPaths);
 }
 
 }  // namespace zed

@@ -2,11 +2,14 @@
 // directories over host directories (the host DOS view), and byte-offset file access.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "console/file_commit.h"
 
 namespace zed {
 
@@ -106,25 +109,39 @@ class Dos {
   bool fileExists(const std::string& dosPath) const { return view_.existingFile(dosPath).has_value(); }
   // The whole file, or nullopt when it does not exist. Errors other than absence raise RuntimeError.
   std::optional<std::string> readWholeFile(const std::string& dosPath);
-  // Replaces several files at once: each is written in full to a new file beside it and flushed, then all
-  // are renamed over the old ones (over a symbolic link's target). A failure leaves every old file as it was
-  // and raises RuntimeError. Where the directory refuses a new file but the old file may be written, the
-  // file is written in place instead.
+  // Replaces several files as one (console/file_commit.h): under a lock against other writers, with the
+  // bytes `compose` makes from their current ones; each new file is written in full beside the old one,
+  // then all are renamed over the old ones (over a symbolic link's target). Where the directory refuses a
+  // new file but the old file may be written, the file is written in place. A file the user may not write
+  // is refused before anything is written. A failure leaves every old file as it was and raises
+  // RuntimeError; a kill at any point leaves the files for recoverFiles to make whole.
+  void replaceFiles(const std::vector<std::string>& dosPaths, const ComposeFiles& compose);
   void replaceFiles(const std::vector<FileImage>& images);
+  // Finishes or undoes a replace of these files that a killed process left, before they are used; does
+  // nothing when none was left.
+  void recoverFiles(const std::vector<std::string>& dosPaths);
 
   // Writes `bytes` in one piece to the pipe whose descriptor number the environment variable `variable`
   // holds: a channel of the launcher's own beside the exit code. Nothing happens when the variable names
   // no pipe, and nothing waits: a record that does not fit is dropped.
   void writeToLauncher(const std::string& variable, const std::string& bytes) const;
 
-  // Called with "open", "create", "read", "write", "flush", "rename" or "close" and the host path of
-  // the file concerned (for replaceFiles, the file being replaced) before that host operation.
+  // The user's state directory for zed: $XDG_STATE_HOME/zed, or ~/.local/state/zed; nullopt when the
+  // environment names neither.
+  std::optional<std::string> stateDirectory() const;
+
+  // Called with "lock", "open", "create", "read", "write", "flush", "rename", "remove" or "close" and the
+  // host path of the file concerned (for replaceFiles, the file being replaced, or the lock, journal or
+  // directory) before that host operation.
   FileFaultHook faultHook;
+  // How long replaceFiles waits for another writer of the same files before it gives up (error 70).
+  std::chrono::milliseconds lockWait{5000};
   // Files written through this Dos, for tests that check nothing else was written.
   const std::vector<std::string>& writtenHostPaths() const { return written_; }
 
  private:
   void fault(const std::string& operation, const std::string& hostPath);
+  CommitSetting commitSetting();
   HostDosView view_;
   std::map<std::string, std::string> environment_;
   std::string commandTail_;

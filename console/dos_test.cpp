@@ -32,16 +32,11 @@ int withoutPrivileges(const std::function<int()>& f) {
   return runInChild([&] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? 255 : f(); });
 }
 
-std::vector<std::string> listing(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class DosTest : public ::testing::Test {
  protected:
-  DosTest() : dos(HostDosView({{'M', s.str()}}, s.str()), {{"PATH", "/usr/bin:" + s.str() + "/bin"}, {"Rtms", "1"}}, "/S X") {}
+  DosTest()
+      : dos(HostDosView({{'M', s.str()}}, s.str()), {{"PATH", "/usr/bin:" + s.str() + "/bin"}, {"Rtms", "1"}},
+            "/S X") {}
   std::string host(const std::string& relative) const { return s.str() + "/" + relative; }
 
   ScratchDir s;
@@ -194,131 +189,6 @@ TEST_F(DosTest, FaultHookFailsTheNamedOperation) {
   }
   EXPECT_EQ(s.read("f.txt"), "abc");
   EXPECT_FALSE(s.exists("NEW.TXT"));  // the failed open created nothing
-}
-
-// replaceFiles ---------------------------------------------------------------------------------------
-
-class ReplaceFilesTest : public DosTest {
- protected:
-  std::vector<FileImage> images() const {
-    return {{"M:\\MENUS\\MENU.ZDL", "new menu"}, {"M:\\MENUS\\MENU.BAT", "new batch, longer than before"}};
-  }
-};
-
-TEST_F(ReplaceFilesTest, ReplacesEachFileExactlyAndKeepsPermissions) {
-  s.write("menus/menu.zdl", "old menu file, longer than the new one");
-  fs::permissions(s.path() / "menus/menu.zdl", fs::perms(0640));
-  dos.replaceFiles(images());
-  EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
-  EXPECT_EQ(s.read("menus/MENU.BAT"), "new batch, longer than before");  // made as named
-  EXPECT_EQ(fs::status(s.path() / "menus/menu.zdl").permissions() & fs::perms::all, fs::perms(0640));
-  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"MENU.BAT", "menu.zdl"}));
-  EXPECT_EQ(dos.writtenHostPaths(), (std::vector<std::string>{host("menus/menu.zdl"), host("menus/MENU.BAT")}));
-}
-
-TEST_F(ReplaceFilesTest, ReplacesASymbolicLinksTarget) {
-  s.write("real/menu.zdl", "old");
-  s.mkdir("menus");
-  fs::create_symlink("../real/menu.zdl", s.path() / "menus/menu.zdl");
-  dos.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "new"}});
-  EXPECT_TRUE(fs::is_symlink(s.path() / "menus/menu.zdl"));
-  EXPECT_EQ(s.read("real/menu.zdl"), "new");
-  EXPECT_EQ(listing(s.path() / "real"), (std::vector<std::string>{"menu.zdl"}));
-}
-
-TEST_F(ReplaceFilesTest, AFailureAtAnyStepLeavesTheOldFiles) {
-  s.write("menus/menu.zdl", "old menu");
-  s.write("menus/menu.bat", "old batch");
-  // Count the host operations of a good save, then fail each one in turn.
-  int operations = 0;
-  {
-    ScratchDir probe;
-    probe.write("menus/menu.zdl", "x");
-    probe.write("menus/menu.bat", "y");
-    Dos counting(HostDosView({{'M', probe.str()}}, probe.str()), {}, "");
-    counting.faultHook = [&](const std::string&, const std::string&) { ++operations; };
-    counting.replaceFiles(images());
-  }
-  ASSERT_GE(operations, 8);  // create, write, flush and rename of each file at least
-  for (int failAt = 1; failAt <= operations; ++failAt) {
-    int n = 0;
-    std::string failed;
-    dos.faultHook = [&](const std::string& op, const std::string&) {
-      if (++n == failAt) {
-        failed = op;
-        throw RuntimeError{err::kDiskFull};
-      }
-    };
-    EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kDiskFull) << "operation " << failAt;
-    EXPECT_EQ(s.read("menus/menu.zdl"), "old menu") << "failing " << failed << " (" << failAt << ")";
-    EXPECT_EQ(s.read("menus/menu.bat"), "old batch") << "failing " << failed << " (" << failAt << ")";
-    EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
-  }
-}
-
-TEST_F(ReplaceFilesTest, AFailureLeavesNoFileWhereNoneWas) {
-  s.mkdir("menus");
-  dos.faultHook = [](const std::string& op, const std::string& path) {
-    if (op == "rename" && path.find(".BAT") != std::string::npos) throw RuntimeError{err::kDiskFull};
-  };
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kDiskFull);
-  EXPECT_TRUE(listing(s.path() / "menus").empty());
-}
-
-TEST_F(ReplaceFilesTest, AMissingDirectoryCreatesNothing) {
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kPathNotFound);
-  EXPECT_FALSE(s.exists("menus"));
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles({{"M:\\X.ZDL", "x"}, {"M:\\NODIR\\X.BAT", "y"}}); }),
-            err::kPathNotFound);
-  EXPECT_FALSE(s.exists("X.ZDL"));
-}
-
-TEST_F(ReplaceFilesTest, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
-  s.write("menus/menu.zdl", "old menu file");
-  s.write("menus/menu.bat", "old batch");
-  s.write("ro/new.zdl", "");
-  fs::permissions(s.path(), fs::perms(0777));
-  for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) fs::permissions(s.path() / f, fs::perms(0666));
-  fs::permissions(s.path() / "menus", fs::perms(0555));
-  int result = withoutPrivileges([&] {
-    try {
-      dos.replaceFiles(images());
-    } catch (const RuntimeError& e) {
-      return e.number;
-    }
-    return 0;
-  });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
-  EXPECT_EQ(s.read("menus/menu.bat"), "new batch, longer than before");
-  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
-
-  // A file that does not exist yet cannot be made there.
-  fs::permissions(s.path() / "menus", fs::perms(0555));
-  result = withoutPrivileges([&] { return errorOf([&] { dos.replaceFiles({{"M:\\MENUS\\NEW.ZDL", "x"}}); }); });
-  EXPECT_EQ(result, err::kPermissionDenied);
-  fs::permissions(s.path() / "menus", fs::perms(0755));
-}
-
-TEST_F(ReplaceFilesTest, InPlaceFileIsPutBackWhenALaterStepFails) {
-  s.write("ro/menu.zdl", "old menu file");
-  s.write("rw/menu.bat", "old batch");
-  fs::permissions(s.path(), fs::perms(0777));
-  fs::permissions(s.path() / "ro/menu.zdl", fs::perms(0666));
-  fs::permissions(s.path() / "rw", fs::perms(0777));
-  fs::permissions(s.path() / "rw/menu.bat", fs::perms(0666));
-  fs::permissions(s.path() / "ro", fs::perms(0555));
-  dos.faultHook = [](const std::string& op, const std::string&) {
-    if (op == "rename") throw RuntimeError{err::kDeviceIoError};
-  };
-  int result = withoutPrivileges([&] {
-    return errorOf([&] { dos.replaceFiles({{"M:\\RO\\MENU.ZDL", "new"}, {"M:\\RW\\MENU.BAT", "new batch"}}); });
-  });
-  EXPECT_EQ(result, err::kDeviceIoError);
-  EXPECT_EQ(s.read("ro/menu.zdl"), "old menu file");
-  EXPECT_EQ(s.read("rw/menu.bat"), "old batch");
-  EXPECT_EQ(listing(s.path() / "rw"), (std::vector<std::string>{"menu.bat"}));
-  fs::permissions(s.path() / "ro", fs::perms(0755));
 }
 
 }  // namespace

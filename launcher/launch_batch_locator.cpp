@@ -45,4 +45,17 @@ std::optional<std::string> findLaunchBatch(const std::string& commandTail,
   return batch;
 }
 
+bool settleMenuFiles(Dos& dos, const std::string& launchBatch) {
+  std::string menuFile = launchBatch;
+  size_t dot = menuFile.rfind('.');
+  if (dot != std::string::npos && menuFile.find('\\', dot) == std::string::npos) menuFile.erase(dot);
+  menuFile += kMenuFileExtension;
+  try {
+    dos.recoverFiles({menuFile, launchBatch});
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace zed

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "console/dos.h"
+
 namespace zed {
 
 // The DOS path of menuName + ".BAT" beside the menu file that the menu program finds with `commandTail`:
@@ -15,5 +17,9 @@ std::optional<std::string> findLaunchBatch(const std::string& commandTail,
                                            const std::map<std::string, std::string>& environment,
                                            const std::map<char, std::string>& drives,
                                            const std::string& hostDirectory);
+
+// Makes a launch batch and its menu file (the .ZDL beside it) whole before the batch runs: a save killed
+// while it put them in place is finished or undone. False when they cannot be made whole.
+bool settleMenuFiles(Dos& dos, const std::string& launchBatch);
 
 }  // namespace zed

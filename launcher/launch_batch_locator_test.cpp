@@ -1,10 +1,15 @@
 #include "launcher/launch_batch_locator.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
 
 #include "console/dos.h"
+#include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 #include "menudata/menu.h"
+#include "save/save.h"
 
 namespace zed {
 namespace {
@@ -44,6 +49,43 @@ TEST(LaunchBatchLocator, FindsTheBatchBesideTheMenuFileAsTheMenuProgramDoes) {
     std::map<std::string, std::string> env{{"PATH", c.path}, {"RTMS", "1"}};
     EXPECT_EQ(findLaunchBatch(c.tail, env, c.drives, here), c.batch);
   }
+}
+
+// A save killed between putting the new menu file and the new batch in place is finished before the batch
+// runs; where it cannot be finished, the batch is not run.
+TEST(LaunchBatchLocator, AKilledSaveIsFinishedBeforeTheBatchRuns) {
+  namespace fs = std::filesystem;
+  ScratchDir scratch;
+  scratch.write("menus/DEFLTMNU.ZDL", encodeMenuFile(Menu{}));
+  scratch.write("menus/DEFLTMNU.BAT", launchBatchText(Menu{}));
+  fs::permissions(scratch.path(), fs::perms(0777));
+  Menu edited;
+  edited.item(1, 1) = {"Editor", "C:\\", "ED.EXE", 0};
+  Dos dos(HostDosView({{'M', scratch.str()}}, scratch.str()), {}, "");
+  ForkEnd killed = runForked({}, [&] {
+    dos.faultHook = [](const std::string& operation, const std::string& path) {
+      if (operation == "rename" && path.find(".BAT") != std::string::npos) ::kill(::getpid(), SIGKILL);
+    };
+    writeMenuFiles(dos, "M:\\MENUS\\DEFLTMNU.ZDL", "M:\\MENUS\\DEFLTMNU.BAT", edited);
+    return 0;
+  });
+  ASSERT_EQ(killed.signal, SIGKILL);
+  ASSERT_EQ(scratch.read("menus/DEFLTMNU.ZDL"), encodeMenuFile(edited)) << "the new menu file is in place";
+  ASSERT_EQ(scratch.read("menus/DEFLTMNU.BAT"), launchBatchText(Menu{})) << "the old batch is still there";
+
+  fs::permissions(scratch.path() / "menus", fs::perms(0555));
+  ForkEnd refused = runForked({true, false}, [&] { return settleMenuFiles(dos, "M:\\MENUS\\DEFLTMNU.BAT") ? 1 : 0; });
+  EXPECT_EQ(refused.exitCode, 0) << "a pair that cannot be made whole is reported";
+  EXPECT_EQ(scratch.read("menus/DEFLTMNU.BAT"), launchBatchText(Menu{}));
+
+  fs::permissions(scratch.path() / "menus", fs::perms(0755));
+  EXPECT_TRUE(settleMenuFiles(dos, "M:\\MENUS\\DEFLTMNU.BAT"));
+  EXPECT_EQ(scratch.read("menus/DEFLTMNU.BAT"), launchBatchText(edited));
+  EXPECT_EQ(scratch.read("menus/DEFLTMNU.ZDL"), encodeMenuFile(edited));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(scratch.path() / "menus")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DEFLTMNU.BAT", "DEFLTMNU.ZDL"}));
 }
 
 }  // namespace

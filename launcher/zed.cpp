@@ -176,6 +176,11 @@ int main(int argc, char** argv) {
     DryRunStarter dry(std::cout);
     ProgramStarter& starter = options.dryRun ? static_cast<ProgramStarter&>(dry) : host;
     BatchRunner runner(dos, starter, std::cout);
+    if (!settleMenuFiles(dos, batch)) {
+      std::cerr << "zed: " << dos.view().hostPath(batch)
+                << ": the last save of this menu can be neither finished nor undone; the launch batch is not run\n";
+      return;
+    }
     interruptedBatch = 0;
     runner.interrupted = [] { return interruptedBatch != 0; };
     runner.runFile(batch, {}, exitCode);

@@ -8,10 +8,10 @@ namespace zed {
 
 namespace {
 
-// With /Z the file is opened by its bare name in the current directory.
-std::string menuFileName(const Program& p) {
-  if (p.searchMode == -1) return p.menuName + kMenuFileExtension;
-  return p.menuDirTrimmed + "\\" + p.menuName + kMenuFileExtension;
+// With /Z the files are named by their bare names in the current directory.
+std::string menuFileName(const Program& p, const char* extension) {
+  if (p.searchMode == -1) return p.menuName + extension;
+  return p.menuDirTrimmed + "\\" + p.menuName + extension;
 }
 
 }  // namespace
@@ -19,7 +19,9 @@ std::string menuFileName(const Program& p) {
 void loadMenu(Program& p) {
   Console& con = p.con;
   Dos& dos = con.dos();
-  const int file = dos.openForReading(menuFileName(p));
+  // A save killed while it put the menu file and its launch batch in place is finished or undone first.
+  dos.recoverFiles({menuFileName(p, kMenuFileExtension), menuFileName(p, ".BAT")});
+  const int file = dos.openForReading(menuFileName(p, kMenuFileExtension));
   MenuFileReader reader([&dos, file](long offset, int count) { return dos.readAt(file, offset, count); });
 
   if (!reader.signatureMatches()) {

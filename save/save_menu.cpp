@@ -1,8 +1,9 @@
 // Saving: the menu file and the launch batch, side by side in the menu directory, then the end of the run.
 //
 // Both files are composed in full before anything is written: the new bytes laid over the old file's, so
-// that an older, longer file keeps its tail behind the new data. Dos::replaceFiles then puts both in place
-// together, so a failed save leaves the previous files as they were.
+// that an older, longer file keeps its tail behind the new data. Dos::replaceFiles reads the old files and
+// puts both new ones in place as one, under a lock against other writers of the menu: a failed save leaves
+// the previous files as they were, and a killed one leaves them for the next load to make whole.
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +30,11 @@ Menu menuToStore(const Program& p) {
 }  // namespace
 
 void writeMenuFiles(Dos& dos, const std::string& menuFile, const std::string& launchBatch, const Menu& menu) {
-  std::vector<FileImage> images;
-  images.push_back({menuFile, laidOver(encodeMenuFile(menu), dos.readWholeFile(menuFile))});
-  images.push_back({launchBatch, laidOver(launchBatchText(menu), dos.readWholeFile(launchBatch))});
-  dos.replaceFiles(images);
+  const std::string menuBytes = encodeMenuFile(menu);
+  const std::string batchBytes = launchBatchText(menu);
+  dos.replaceFiles({menuFile, launchBatch}, [&](const FileContents& old) {
+    return std::vector<std::string>{laidOver(menuBytes, old[0]), laidOver(batchBytes, old[1])};
+  });
 }
 
 void saveMenu(Program& p) {

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
+#include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
+#include "menudata/load.h"
 #include "save/save.h"
 
 namespace zed {
@@ -271,6 +275,177 @@ TEST(SaveMenu, AFailureAtAnyStepLeavesThePreviousFiles) {
       expectMenuFileErrorScreen(*run.pc);
       EXPECT_EQ(snapshot(c), before);
     }
+  }
+}
+
+// Saves killed at every step ------------------------------------------------------------------------------
+
+// A menu directory C:\MENUS of a scratch drive where the user (without root's privileges) may work, and a
+// state directory beside it.
+struct KillScene {
+  ScratchDir c;
+  bool oldPair = true;
+  KillScene() { fs::permissions(c.path(), fs::perms(0777)); }
+  void prepare(bool inPlace) const {
+    c.mkdir("MENUS");
+    c.mkdir("state");
+    for (const char* d : {"MENUS", "state"}) fs::permissions(c.path() / d, fs::perms(0777));
+    if (oldPair) {
+      c.write("MENUS/DEFLTMNU.ZDL", encodeMenuFile(stored(sampleMenu(), 2)) + "OLD TAIL");
+      c.write("MENUS/DEFLTMNU.BAT", launchBatchText(sampleMenu()) + "OLD BATCH TAIL");
+      for (const char* f : {"MENUS/DEFLTMNU.ZDL", "MENUS/DEFLTMNU.BAT"}) fs::permissions(c.path() / f, fs::perms(0666));
+    }
+    if (inPlace) fs::permissions(c.path() / "MENUS", fs::perms(0555));
+  }
+  std::unique_ptr<VirtualPc> pc(const std::string& keys) const {
+    VirtualPcSetup setup;
+    setup.drives = {{'C', c.str()}};
+    setup.currentDirectory = "C:\\";
+    setup.environment = {{"ZDCT", "Z"}, {"XDG_STATE_HOME", c.str() + "/state"}};
+    setup.keyScript = keys;
+    return makeVirtualPc(setup);
+  }
+  // The two files, or "-" for one that is not there.
+  std::pair<std::string, std::string> pair() const {
+    auto read = [&](const char* f) { return c.exists(f) ? c.read(f) : std::string("-"); };
+    return {read("MENUS/DEFLTMNU.ZDL"), read("MENUS/DEFLTMNU.BAT")};
+  }
+  // Every file below the scratch directory other than the pair (directories aside).
+  std::vector<std::string> others() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(c.path())) {
+      const std::string name = e.path().lexically_relative(c.path()).string();
+      if (!e.is_directory() && name != "MENUS/DEFLTMNU.ZDL" && name != "MENUS/DEFLTMNU.BAT") found.push_back(name);
+    }
+    return found;
+  }
+};
+
+Menu editedMenu() {
+  Menu m = sampleMenu();
+  m.item(3, 1) = {"New item", "C:\\NEW", "NEW.EXE", 1};
+  return m;
+}
+
+// A save of the edited menu into C:\MENUS; `hook` sees every step of the file layer.
+int saveIn(const KillScene& scene, const FileFaultHook& hook) {
+  std::unique_ptr<VirtualPc> pc = scene.pc("Space\nEsc");
+  pc->dos().faultHook = hook;
+  return runProgram(*pc, [](Program& p) {
+    startUp(p);
+    p.menuDir = "C:\\MENUS";
+    p.menuName = "DEFLTMNU";
+    p.menu = editedMenu();
+    p.highlightFg = 14;
+    saveMenu(p);
+  });
+}
+
+// The menu program's load of C:\MENUS\DEFLTMNU.ZDL; 0 when the menu was loaded.
+int loadIn(const KillScene& scene) {
+  std::unique_ptr<VirtualPc> pc = scene.pc("Space\nEsc");
+  return runProgram(*pc, [](Program& p) {
+    startUp(p);
+    p.menuDirTrimmed = "C:\\MENUS";
+    p.menuName = "DEFLTMNU";
+    loadMenu(p);
+    p.con.endProgram(0);
+  });
+}
+
+// A save killed at each of its steps in turn leaves, after the next load, the old pair or the new pair,
+// whole, and no other file: where the system allows hard links, where it refuses them, and where the menu
+// directory takes no new file (the old files are written in place).
+TEST(SaveMenu, AKillAtAnyStepLeavesAWholePairAfterTheNextLoad) {
+  struct Mode {
+    const char* name;
+    ForkSetup child;
+    bool inPlace;
+    bool oldPair;
+  };
+  const Mode modes[] = {
+      {"plain", {}, false, true},
+      {"plain, a new menu", {}, false, false},
+      {"hard links refused", {true, true}, false, true},
+      {"in place", {true, false}, true, true},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    std::pair<std::string, std::string> oldPair, newPair;
+    int steps = 0;
+    {
+      KillScene scene;
+      scene.oldPair = mode.oldPair;
+      scene.prepare(mode.inPlace);
+      oldPair = scene.pair();
+      ForkEnd counted = runForked(mode.child, [&] {
+        int n = 0;
+        int code = saveIn(scene, [&n](const std::string&, const std::string&) { ++n; });
+        return code == 3 ? n : 0;
+      });
+      steps = counted.exitCode;
+      ASSERT_GT(steps, 10) << "the save succeeds and reports its steps";
+      newPair = scene.pair();
+      ASSERT_NE(newPair, oldPair);
+      EXPECT_EQ(scene.others(), std::vector<std::string>{}) << "a save leaves nothing else";
+    }
+    for (int killAt = 0; killAt < steps; ++killAt) {
+      SCOPED_TRACE("killed at step " + std::to_string(killAt));
+      KillScene scene;
+      scene.oldPair = mode.oldPair;
+      scene.prepare(mode.inPlace);
+      std::string killedAt;
+      ForkEnd killed = runForked(mode.child, [&] {
+        int n = 0;
+        saveIn(scene, [&n, killAt](const std::string&, const std::string&) {
+          if (n++ == killAt) ::kill(::getpid(), SIGKILL);
+        });
+        return 0;
+      });
+      ASSERT_EQ(killed.signal, SIGKILL);
+      runForked(mode.child, [&] { return loadIn(scene); });
+      const std::pair<std::string, std::string> after = scene.pair();
+      EXPECT_TRUE(after == oldPair || after == newPair)
+          << "menu file " << (after.first == oldPair.first ? "old" : after.first == newPair.first ? "new" : "torn")
+          << ", batch " << (after.second == oldPair.second ? "old" : after.second == newPair.second ? "new" : "torn");
+      EXPECT_EQ(scene.others(), std::vector<std::string>{});
+    }
+  }
+}
+
+// A pair the user may not write is refused before anything is written: read-only files in a directory the
+// user may write, and files of another user without write permission for others.
+TEST(SaveMenu, APairTheUserMayNotWriteIsRefused) {
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    ForkSetup child;
+  };
+  const Case cases[] = {
+      {"read-only files", fs::perms(0444), {}},
+      {"read-only files, without privileges", fs::perms(0444), {true, false}},
+      {"another user's files", fs::perms(0644), {true, false}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    KillScene scene;
+    scene.prepare(false);
+    for (const char* f : {"MENUS/DEFLTMNU.ZDL", "MENUS/DEFLTMNU.BAT"}) fs::permissions(scene.c.path() / f, k.mode);
+    const std::pair<std::string, std::string> before = scene.pair();
+    ForkEnd end = runForked(k.child, [&] {
+      std::unique_ptr<VirtualPc> pc = scene.pc("Space\nEsc");
+      int code = runProgram(*pc, [](Program& p) {
+        startUp(p);
+        p.menuDir = "C:\\MENUS";
+        p.menuName = "DEFLTMNU";
+        p.menu = editedMenu();
+        saveMenu(p);
+      });
+      return code == 1 && pc->rowText(1).substr(0, 16) == "Menu file error." ? 0 : 1;
+    });
+    EXPECT_EQ(end.exitCode, 0) << "the menu-file error screen, then exit code 1";
+    EXPECT_EQ(scene.pair(), before);
+    EXPECT_EQ(fs::status(scene.c.path() / "MENUS/DEFLTMNU.ZDL").permissions() & fs::perms::all, k.mode);
   }
 }
 

@@ -4,9 +4,15 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stddef.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +143,71 @@ inline int runInChild(const std::function<int()>& f) {
   while (::waitpid(child, &st, 0) < 0)
     if (errno != EINTR) return 127;
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+// Forked children that may kill themselves, run without root's privileges, or run where the system refuses
+// hard links (as FAT and some network file systems do).
+struct ForkSetup {
+  bool unprivileged = false;     // as user and group 65534 when the tests run as root
+  bool refuseHardLinks = false;  // link() and linkat() fail with EPERM
+};
+
+struct ForkEnd {
+  int exitCode = -1;  // -1 when it did not exit
+  int signal = 0;     // the signal that ended it, or 0
+};
+
+// Makes every later link() and linkat() of this process fail with EPERM; false when the system cannot.
+inline bool refuseHardLinks() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+#ifdef __NR_link
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 2, 0),
+#else
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 2, 0),
+#endif
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) return false;
+  // The proof that it holds: a link that would otherwise be made.
+  const std::string probe = "/proc/self/exe";
+  return ::linkat(AT_FDCWD, probe.c_str(), AT_FDCWD, "/nonexistent-link-probe", 0) != 0 && errno == EPERM;
+}
+
+// Starts `body` in a forked child process (as runInChild, with a setup); its return value (0-255) is the exit code. A child that cannot set up
+// as asked, or whose body throws, exits with 255.
+inline pid_t startForked(const ForkSetup& setup, const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (setup.refuseHardLinks && !refuseHardLinks()) ::_exit(255);
+    if (setup.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+    int code = 255;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  return child;
+}
+
+inline ForkEnd waitForked(pid_t child) {
+  int status = 0;
+  ForkEnd end;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return end;
+  if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+
+inline ForkEnd runForked(const ForkSetup& setup, const std::function<int()>& body) {
+  return waitForked(startForked(setup, body));
 }
 
 }  // namespace zed

@@ -1,0 +1,45 @@
+// Replacing a set of host files as one: never torn, whatever fails, whoever else writes, or wherever the
+// process is killed.
+//
+// A commit holds an advisory lock named for the set's first file (beside it, or in the state directory
+// where its directory takes no new file), writes each new file in full beside the one it replaces (or
+// keeps the old bytes where the directory takes no new file), records the commit in a journal, synced,
+// then renames (or writes in place) and removes the journal. Whoever finds a journal later finishes the
+// commit when every new file is complete, and otherwise puts the old files back.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zed {
+
+// What a commit needs from its surroundings.
+struct CommitSetting {
+  // Called with an operation name and a host path before each host operation of a commit; may throw.
+  std::function<void(const std::string& operation, const std::string& hostPath)> fault;
+  // The user's state directory for zed ($XDG_STATE_HOME/zed), when known; made with mode 0700 when needed.
+  std::optional<std::string> stateDirectory;
+  // How long a commit waits for another one on the same files.
+  std::chrono::milliseconds lockWait{5000};
+  // Told the host path of each file a commit wrote.
+  std::function<void(const std::string& hostPath)> written;
+};
+
+// Each file's bytes before a commit (nullopt: there was none), and the new bytes made from them.
+using FileContents = std::vector<std::optional<std::string>>;
+using ComposeFiles = std::function<std::vector<std::string>(const FileContents& old)>;
+
+// Replaces the files `hostPaths` (a symbolic link's final target is replaced, the link stays) with the
+// bytes `compose` makes from their current ones, read under the lock. Failures raise RuntimeError and leave
+// every file as it was.
+void commitFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths,
+                 const ComposeFiles& compose);
+
+// Finishes or undoes a commit of `hostPaths` that a killed process left, and removes what it left behind.
+// Writes nothing when there is nothing to do. Raises RuntimeError when the files cannot be made whole.
+void recoverFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths);
+
+}  // namespace zed

@@ -1,0 +1,278 @@
+// Replacing files as one, through Dos::replaceFiles: exact bytes, modes and links, failures, kills and
+// signals in the middle, other writers, files the user may not write.
+#include "console/file_commit.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "console/dos.h"
+#include "console/errors.h"
+#include "testsupport/child_process.h"
+#include "testsupport/scratch_dir.h"
+
+namespace zed {
+namespace {
+
+namespace fs = std::filesystem;
+
+int errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// Runs `f` where file permissions hold (without root's privileges, in a child process); what `f` returns.
+int withoutPrivileges(const std::function<int()>& f) { return runForked({true, false}, f).exitCode; }
+
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ReplaceFilesTest : public ::testing::Test {
+ protected:
+  ReplaceFilesTest()
+      : dos(HostDosView({{'M', s.str()}}, s.str()), {{"XDG_STATE_HOME", s.str() + "/state"}}, "") {}
+
+  std::vector<FileImage> images() const {
+    return {{"M:\\MENUS\\MENU.ZDL", "new menu"}, {"M:\\MENUS\\MENU.BAT", "new batch, longer than before"}};
+  }
+  std::string host(const std::string& relative) const { return s.str() + "/" + relative; }
+
+  ScratchDir s;
+  Dos dos;
+};
+
+TEST_F(ReplaceFilesTest, ReplacesEachFileExactlyAndKeepsPermissions) {
+  s.write("menus/menu.zdl", "old menu file, longer than the new one");
+  fs::permissions(s.path() / "menus/menu.zdl", fs::perms(0640));
+  dos.replaceFiles(images());
+  EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
+  EXPECT_EQ(s.read("menus/MENU.BAT"), "new batch, longer than before");  // made as named
+  EXPECT_EQ(fs::status(s.path() / "menus/menu.zdl").permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"MENU.BAT", "menu.zdl"}));
+  EXPECT_EQ(dos.writtenHostPaths(), (std::vector<std::string>{host("menus/menu.zdl"), host("menus/MENU.BAT")}));
+}
+
+TEST_F(ReplaceFilesTest, ReplacesASymbolicLinksTarget) {
+  s.write("real/menu.zdl", "old");
+  s.mkdir("menus");
+  fs::create_symlink("../real/menu.zdl", s.path() / "menus/menu.zdl");
+  dos.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "new"}});
+  EXPECT_TRUE(fs::is_symlink(s.path() / "menus/menu.zdl"));
+  EXPECT_EQ(s.read("real/menu.zdl"), "new");
+  EXPECT_EQ(listing(s.path() / "real"), (std::vector<std::string>{"menu.zdl"}));
+}
+
+TEST_F(ReplaceFilesTest, AFailureAtAnyStepLeavesTheOldFiles) {
+  s.write("menus/menu.zdl", "old menu");
+  s.write("menus/menu.bat", "old batch");
+  // Count the host operations of a good save, then fail each one in turn.
+  int operations = 0;
+  {
+    ScratchDir probe;
+    probe.write("menus/menu.zdl", "x");
+    probe.write("menus/menu.bat", "y");
+    Dos counting(HostDosView({{'M', probe.str()}}, probe.str()), {}, "");
+    counting.faultHook = [&](const std::string&, const std::string&) { ++operations; };
+    counting.replaceFiles(images());
+  }
+  ASSERT_GE(operations, 8);  // create, write, flush and rename of each file at least
+  for (int failAt = 1; failAt <= operations; ++failAt) {
+    int n = 0;
+    std::string failed;
+    dos.faultHook = [&](const std::string& op, const std::string&) {
+      if (++n == failAt) {
+        failed = op;
+        throw RuntimeError{err::kDiskFull};
+      }
+    };
+    EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kDiskFull) << "operation " << failAt;
+    EXPECT_EQ(s.read("menus/menu.zdl"), "old menu") << "failing " << failed << " (" << failAt << ")";
+    EXPECT_EQ(s.read("menus/menu.bat"), "old batch") << "failing " << failed << " (" << failAt << ")";
+    EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+  }
+}
+
+TEST_F(ReplaceFilesTest, AFailureLeavesNoFileWhereNoneWas) {
+  s.mkdir("menus");
+  dos.faultHook = [](const std::string& op, const std::string& path) {
+    if (op == "rename" && path.find(".BAT") != std::string::npos) throw RuntimeError{err::kDiskFull};
+  };
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kDiskFull);
+  EXPECT_TRUE(listing(s.path() / "menus").empty());
+}
+
+TEST_F(ReplaceFilesTest, AMissingDirectoryCreatesNothing) {
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kPathNotFound);
+  EXPECT_FALSE(s.exists("menus"));
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles({{"M:\\X.ZDL", "x"}, {"M:\\NODIR\\X.BAT", "y"}}); }),
+            err::kPathNotFound);
+  EXPECT_FALSE(s.exists("X.ZDL"));
+}
+
+TEST_F(ReplaceFilesTest, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+  s.write("menus/menu.zdl", "old menu file");
+  s.write("menus/menu.bat", "old batch");
+  s.write("ro/new.zdl", "");
+  fs::permissions(s.path(), fs::perms(0777));
+  for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) fs::permissions(s.path() / f, fs::perms(0666));
+  fs::permissions(s.path() / "menus", fs::perms(0555));
+  int result = withoutPrivileges([&] {
+    try {
+      dos.replaceFiles(images());
+    } catch (const RuntimeError& e) {
+      return e.number;
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
+  EXPECT_EQ(s.read("menus/menu.bat"), "new batch, longer than before");
+  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+
+  // Without a state directory for the journal, nothing is written.
+  Dos homeless(HostDosView({{'M', s.str()}}, s.str()), {}, "");
+  result = withoutPrivileges([&] { return errorOf([&] { homeless.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "x"}}); }); });
+  EXPECT_EQ(result, err::kPermissionDenied);
+  EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
+
+  // A file that does not exist yet cannot be made there.
+  fs::permissions(s.path() / "menus", fs::perms(0555));
+  result = withoutPrivileges([&] { return errorOf([&] { dos.replaceFiles({{"M:\\MENUS\\NEW.ZDL", "x"}}); }); });
+  EXPECT_EQ(result, err::kPermissionDenied);
+  fs::permissions(s.path() / "menus", fs::perms(0755));
+}
+
+TEST_F(ReplaceFilesTest, InPlaceFileIsPutBackWhenALaterStepFails) {
+  s.write("ro/menu.zdl", "old menu file");
+  s.write("rw/menu.bat", "old batch");
+  fs::permissions(s.path(), fs::perms(0777));
+  fs::permissions(s.path() / "ro/menu.zdl", fs::perms(0666));
+  fs::permissions(s.path() / "rw", fs::perms(0777));
+  fs::permissions(s.path() / "rw/menu.bat", fs::perms(0666));
+  fs::permissions(s.path() / "ro", fs::perms(0555));
+  dos.faultHook = [](const std::string& op, const std::string&) {
+    if (op == "rename") throw RuntimeError{err::kDeviceIoError};
+  };
+  int result = withoutPrivileges([&] {
+    return errorOf([&] { dos.replaceFiles({{"M:\\RO\\MENU.ZDL", "new"}, {"M:\\RW\\MENU.BAT", "new batch"}}); });
+  });
+  EXPECT_EQ(result, err::kDeviceIoError);
+  EXPECT_EQ(s.read("ro/menu.zdl"), "old menu file");
+  EXPECT_EQ(s.read("rw/menu.bat"), "old batch");
+  EXPECT_EQ(listing(s.path() / "rw"), (std::vector<std::string>{"menu.bat"}));
+  fs::permissions(s.path() / "ro", fs::perms(0755));
+}
+
+// Two processes saving different contents to one pair many times: each save finds the pair whole (one
+// save's menu file with the same save's batch), and so does the end.
+TEST_F(ReplaceFilesTest, TwoWritersAtOnceAlwaysLeaveAWholePair) {
+  s.write("menus/menu.zdl", "start");
+  s.write("menus/menu.bat", "start");
+  const std::vector<std::string> pair{"M:\\MENUS\\MENU.ZDL", "M:\\MENUS\\MENU.BAT"};
+  auto writer = [&](char who) {
+    return [&, who] {
+      int torn = 0;
+      for (int round = 0; round < 150 && torn < 250; ++round) {
+        const std::string tag = std::string(1, who) + std::to_string(round);
+        dos.replaceFiles(pair, [&](const FileContents& old) {
+          if (!old[0] || !old[1] || *old[0] != *old[1]) ++torn;
+          // Lengths that differ from save to save, so that a pair of two saves cannot look whole.
+          return std::vector<std::string>{tag, tag};
+        });
+      }
+      return torn;
+    };
+  };
+  pid_t one = startForked({}, writer('a'));
+  pid_t other = startForked({}, writer('b'));
+  EXPECT_EQ(waitForked(one).exitCode, 0) << "torn pairs seen by the one writer";
+  EXPECT_EQ(waitForked(other).exitCode, 0) << "torn pairs seen by the other";
+  EXPECT_EQ(s.read("menus/menu.zdl"), s.read("menus/menu.bat"));
+  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+}
+
+// A second writer waits for the first; past its wait it gives up with error 70 and writes nothing.
+TEST_F(ReplaceFilesTest, ASecondWriterWaitsAndThenGivesUp) {
+  s.write("menus/menu.zdl", "old menu");
+  s.write("menus/menu.bat", "old batch");
+  int holding[2], release[2];
+  ASSERT_EQ(::pipe(holding), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t first = ::fork();
+  if (first == 0) {
+    bool held = false;
+    dos.faultHook = [&](const std::string& op, const std::string&) {
+      if (op != "rename" || std::exchange(held, true)) return;
+      char c = 'h';
+      if (::write(holding[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(3);
+    };
+    dos.replaceFiles(images());
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(holding[0], &c, 1), 1);  // the first writer is between its journal and its renames
+  dos.lockWait = std::chrono::milliseconds(200);
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "second"}, {"M:\\MENUS\\MENU.BAT", "second"}}); }),
+            err::kPermissionDenied);
+  EXPECT_EQ(s.read("menus/menu.zdl"), "old menu");
+  EXPECT_EQ(s.read("menus/menu.bat"), "old batch");
+  ASSERT_EQ(::write(release[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
+  EXPECT_EQ(s.read("menus/menu.bat"), "new batch, longer than before");
+  for (int fd : {holding[0], holding[1], release[0], release[1]}) ::close(fd);
+}
+
+// A hang-up, interrupt, termination or quit signal that comes during the commit waits for its end: the
+// process then ends by it, with the pair whole and nothing left over, before any recovery.
+TEST_F(ReplaceFilesTest, SignalsWaitForTheEndOfTheCommit) {
+  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    s.write("menus/menu.zdl", "old menu");
+    s.write("menus/menu.bat", "old batch");
+    ForkEnd end = runForked({}, [&] {
+      ::signal(sig, SIG_DFL);
+      dos.faultHook = [sig](const std::string& op, const std::string& path) {
+        if (op == "rename" && path.find("menu.zdl") != std::string::npos) ::kill(::getpid(), sig);
+      };
+      dos.replaceFiles(images());
+      return 0;
+    });
+    EXPECT_EQ(end.signal, sig);
+    EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
+    EXPECT_EQ(s.read("menus/menu.bat"), "new batch, longer than before");
+    EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+  }
+}
+
+// Files the user may not write are refused with error 70 before anything is written.
+TEST_F(ReplaceFilesTest, RefusesFilesTheUserMayNotWrite) {
+  s.write("menus/menu.zdl", "old menu");
+  s.write("menus/menu.bat", "old batch");
+  fs::permissions(s.path(), fs::perms(0777));
+  fs::permissions(s.path() / "menus", fs::perms(0777));
+  fs::permissions(s.path() / "menus/menu.bat", fs::perms(0444));
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kPermissionDenied);
+  fs::permissions(s.path() / "menus/menu.bat", fs::perms(0644));  // root's, and others may only read it
+  EXPECT_EQ(withoutPrivileges([&] { return errorOf([&] { dos.replaceFiles(images()); }); }), err::kPermissionDenied);
+  EXPECT_EQ(s.read("menus/menu.zdl"), "old menu");
+  EXPECT_EQ(s.read("menus/menu.bat"), "old batch");
+  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+}
+
+}  // namespace
+}  // namespace zed
