@@ -65,6 +65,47 @@ int colourAsEdited(int colour) { return std::clamp(colour, kLowestColour, kHighe
 
 // ---- Reading ----
 
+// toml++ 3.3.0, the version Debian 12 ships, reaches an "unreachable" branch (undefined behaviour) when it
+// asks whether a character from U+00A1 to U+0499 is whitespace, as it does for such a character outside a
+// string. The parser therefore gets those characters as private-use stand-ins from U+F0001 on, which it
+// takes as any other character that is no whitespace, and every text that comes out of it gets them back.
+constexpr char32_t kShieldedFirst = 0xA1, kShieldedLast = 0x499, kStandInBase = 0xF0000 - 0xA0;
+
+bool isStandIn(char32_t ch) { return ch >= kShieldedFirst + kStandInBase && ch <= kShieldedLast + kStandInBase; }
+
+// `text` with each shielded character replaced; nullopt, with the line in `line`, when the text holds a
+// stand-in of its own. Bytes that are no UTF-8 pass unchanged, for the parser to report.
+std::optional<std::string> shielded(std::string_view text, int& line) {
+  std::string out;
+  line = 1;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    std::optional<char32_t> ch = nextUtf8(text, pos);
+    if (!ch) {
+      out += text[pos++];
+      continue;
+    }
+    if (*ch == '\n') ++line;
+    if (isStandIn(*ch)) return std::nullopt;
+    appendUtf8(out, *ch >= kShieldedFirst && *ch <= kShieldedLast ? *ch + kStandInBase : *ch);
+  }
+  return out;
+}
+
+std::string unshielded(std::string_view text) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    std::optional<char32_t> ch = nextUtf8(text, pos);
+    if (!ch) {
+      out += text[pos++];
+      continue;
+    }
+    appendUtf8(out, isStandIn(*ch) ? *ch - kStandInBase : *ch);
+  }
+  return out;
+}
+
 class Reader {
  public:
   std::vector<MenuTextError> errors;
@@ -108,7 +149,7 @@ class Reader {
       fail(node.source(), std::string(key) + " must be a text in quotes, not " + typeName(node));
       return std::nullopt;
     }
-    const std::string& utf8 = value->get();
+    const std::string utf8 = unshielded(value->get());
     std::string bytes;
     size_t pos = 0;
     while (pos < utf8.size()) {
@@ -156,7 +197,7 @@ class Reader {
     MenuItem item;
     bool good = true;
     for (auto&& [key, node] : table) {
-      const std::string_view k = key.str();
+      const std::string k = unshielded(key.str());
       if (k == "row") {
         row = number(k, node, 1, kItemRows, "1 to 10");
         good = good && row;
@@ -220,10 +261,16 @@ std::string writeMenuText(const Menu& menu) {
 
 MenuTextResult readMenuText(std::string_view text) {
   MenuTextResult result;
-  toml::parse_result parsed = toml::parse(text);
+  int line = 0;
+  std::optional<std::string> shield = shielded(text, line);
+  if (!shield) {
+    result.errors.push_back({line, "holds a private-use character from U+F0001 to U+F03F9, which zed cannot read"});
+    return result;
+  }
+  toml::parse_result parsed = toml::parse(*shield);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
-    result.errors.push_back({static_cast<int>(e.source().begin.line), "not TOML: " + std::string(e.description())});
+    result.errors.push_back({static_cast<int>(e.source().begin.line), "not TOML: " + unshielded(e.description())});
     return result;
   }
 
@@ -240,7 +287,7 @@ MenuTextResult readMenuText(std::string_view text) {
   menu.highlightSet = kNewMenuHighlight;
   std::map<std::pair<int, int>, int> taken;
   for (auto&& [key, node] : parsed.table()) {
-    const std::string_view k = key.str();
+    const std::string k = unshielded(key.str());
     if (k == "border" || k == "normal" || k == "highlight") {
       std::optional<int> colour = r.number(k, node, kLowestColour, kHighestColour, "1 to 15");
       if (colour) (k == "border" ? menu.borderColor : k == "normal" ? menu.normalColor : menu.highlightSet) = *colour;

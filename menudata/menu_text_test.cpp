@@ -176,6 +176,26 @@ TEST(MenuText, BadTextsNameTheLineAndTheFault) {
   }
 }
 
+TEST(MenuText, LettersBeyondAsciiWhereTheParserLooksForBlanks) {
+  const std::string item = "[[item]]\nrow = 1\ncolumn = 1\n";
+  MenuTextResult r = readMenuText(item + "title = café\n");
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].line, 4);
+  EXPECT_EQ(r.errors[0].message.rfind("not TOML: ", 0), 0u);
+  r = readMenuText(item + "ýý = 1\n");
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_NE(r.errors[0].message.find("ý"), std::string::npos) << r.errors[0].message;
+
+  // After a line-ending backslash the parser skips blanks up to the next character.
+  r = readMenuText(item + "title = \"\"\"\\\n   § Ω ok\"\"\"\n");
+  ASSERT_TRUE(r.menu) << r.errors[0].message;
+  EXPECT_EQ(r.menu->item(1, 1).title, "\x15 \xEA ok");
+
+  r = readMenuText("border = 7\n# \U000F0001\n");
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].line, 2);
+}
+
 TEST(MenuText, EveryFaultIsReportedInLineOrder) {
   MenuTextResult r = readMenuText("zebra = 1\nborder = 0\n[[item]]\nrow = 1\ncolumn = 9\n");
   ASSERT_EQ(r.errors.size(), 3u);
