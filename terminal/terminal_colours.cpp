@@ -8,36 +8,25 @@ int terminalColour(int pcColour) {
   return kAnsi[pcColour & 7] + (pcColour & 8);
 }
 
-PairTable::PairTable(ColourDepth d, int pairs) : depth(d) {
-  int needed = (depth == ColourDepth::Sixteen ? 16 : 8) * 8;
-  defaultPairIsGrey = depth != ColourDepth::None && pairs <= needed;
+ColourDepth colourDepth(int colours) {
+  if (colours >= 16) return ColourDepth::Sixteen;
+  if (colours >= 8) return ColourDepth::Eight;
+  return ColourDepth::None;
 }
 
-int PairTable::pairOf(int foreground, int background) const {
-  int index = foreground * 8 + background;
-  if (!defaultPairIsGrey) return index + 1;
-  // Light grey on black is the default pair; its place goes to black on black.
-  if (foreground == 7 && background == 0) return 0;
-  if (index == 0) return 7 * 8;
-  return index;
-}
-
-int PairTable::count() const {
-  int cells = (depth == ColourDepth::Sixteen ? 16 : 8) * 8;
-  return defaultPairIsGrey ? cells - 1 : cells;
-}
-
-TerminalStyle terminalStyle(uint8_t attribute, const PairTable& table) {
+TerminalStyle terminalStyle(uint8_t attribute, ColourDepth depth) {
   int foreground = attribute & 15;
   int background = (attribute >> 4) & 7;
   TerminalStyle s;
   s.blink = (attribute & 128) != 0;
-  switch (table.depth) {
+  switch (depth) {
     case ColourDepth::Sixteen:
-      s.pair = table.pairOf(foreground, background);
+      s.foreground = terminalColour(foreground);
+      s.background = terminalColour(background);
       break;
     case ColourDepth::Eight:
-      s.pair = table.pairOf(foreground & 7, background);
+      s.foreground = terminalColour(foreground & 7);
+      s.background = terminalColour(background);
       s.bold = foreground >= 8;
       break;
     case ColourDepth::None:
@@ -46,6 +35,28 @@ TerminalStyle terminalStyle(uint8_t attribute, const PairTable& table) {
       break;
   }
   return s;
+}
+
+PairTable::PairTable(int pairs) : pairOfColours_(256, 0), coloursOfPair_(pairs > 1 ? pairs : 1, -1) {}
+
+PairTable::Assignment PairTable::pairFor(int foreground, int background, const std::function<bool(int, int)>& shown) {
+  int colours = (foreground & 15) * 16 + (background & 15);
+  if (int pair = pairOfColours_[colours]) return {pair, false};
+  int count = static_cast<int>(coloursOfPair_.size());
+  int chosen = 0;
+  for (int pair = 1; pair < count && !chosen; ++pair)
+    if (coloursOfPair_[pair] < 0) chosen = pair;
+  for (int pair = 1; pair < count && !chosen; ++pair)
+    if (!shown(coloursOfPair_[pair] / 16, coloursOfPair_[pair] % 16)) chosen = pair;
+  if (!chosen) {
+    for (int pair = 1; pair < count; ++pair)
+      if (coloursOfPair_[pair] % 16 == (background & 15)) return {pair, false};
+    return {count > 1 ? 1 : 0, false};
+  }
+  if (coloursOfPair_[chosen] >= 0) pairOfColours_[coloursOfPair_[chosen]] = 0;
+  coloursOfPair_[chosen] = colours;
+  pairOfColours_[colours] = chosen;
+  return {chosen, true};
 }
 
 }  // namespace zed

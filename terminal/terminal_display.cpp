@@ -1,15 +1,17 @@
 #include "terminal/terminal_display.h"
 
-#include <langinfo.h>
 #include <locale.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 #include <stdexcept>
 
 #include "console/cp437.h"
+#include "terminal/size_notice.h"
+#include "terminal/terminal_charset.h"
 #include "terminal/terminal_colours.h"
 #include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"
@@ -24,42 +26,83 @@
 namespace zed {
 
 struct TerminalDisplay::State {
-  explicit State(const std::array<uint8_t, kVideoBytes>& v) : video(v), shown(v), pairs(ColourDepth::None, 0) {}
+  State(const std::array<uint8_t, kVideoBytes>& v, SCREEN* sc, TerminalCharset cs)
+      : video(v), shown(v), screen(sc), charset(std::move(cs)), pairs(0) {
+    for (int code = 0; code < 256; ++code) {
+      const Glyph& g = charset.glyph(static_cast<uint8_t>(code));
+      cellAlternate[code] = g.lineDrawing;
+      if (charset.utf8()) {
+        cellCharacter[code] = static_cast<wchar_t>(code == 0 ? U' ' : cp437ToUnicode(static_cast<uint8_t>(code)));
+      } else if (g.lineDrawing) {
+        cellCharacter[code] = static_cast<unsigned char>(g.text[0]);
+      } else {
+        DecodedChar d = charset.decode(g.text);
+        cellCharacter[code] = static_cast<wchar_t>(d.status == DecodedChar::Complete ? d.ch : U'?');
+      }
+    }
+  }
 
   const std::array<uint8_t, kVideoBytes>& video;
   std::array<uint8_t, kVideoBytes> shown;  // what the terminal shows of the buffer
-  TERMINAL* lineTerminal = nullptr;
-  SCREEN* screen = nullptr;
+  SCREEN* screen;
+  TerminalCharset charset;
+  wchar_t cellCharacter[256];  // what ncurses is given for each code page 437 code
+  bool cellAlternate[256];     // ... in the line-drawing set
   bool fullScreen = false;
   bool restored = false;
   bool lineWritten = false;  // something was written over the terminal before full-screen mode
   bool redrawAll = true;
   bool tooSmall = false;
   int noticeLines = -1, noticeColumns = -1;
+  ColourDepth depth = ColourDepth::None;
   PairTable pairs;
 
+  short pairFor(const TerminalStyle& style);
+  bool coloursShown(int foreground, int background) const;
   void render();
   void renderNotice();
   void renderLine();
+  void appendLineText(std::string& out, const std::string& codes) const;
 };
 
-TerminalDisplay::TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video)
-    : s_(std::make_unique<State>(video)) {
-  // Box drawing and the other code page 437 glyphs need a UTF-8 character type; nothing else of the
-  // locale is used, and loading all of it is a good part of a start.
-  setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
+namespace {
 
-  int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
-    throw unknownTerminalType();
-  s_->lineTerminal = cur_term;
+SCREEN* openTerminal() {
+  // The character type decides how characters are written (UTF-8 or the locale's own set); nothing else
+  // of the locale is used, and loading all of it is a good part of a start.
+  setlocale(LC_CTYPE, "");
+  // The terminal description is read once, here: line mode uses it through terminfo until full-screen mode.
+  // newterm writes nothing until the first update or endwin, but sets modes of its own: the session's
+  // stay until full-screen mode.
+  struct termios modes;
+  bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (haveModes) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  if (!screen) throw unknownTerminalType();
+  set_term(screen);
+  return screen;
+}
+
+TerminalCharset terminalCharset() {
+  const char* acsc = capability("smacs") && capability("rmacs") ? capability("acsc") : nullptr;
+  return TerminalCharset(TerminalCharset::localeCodeset(), acsc);
+}
+
+// The light grey on black of blank PC cells, in terminal colours.
+constexpr int kBlankForeground = 7, kBlankBackground = 0;
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video) {
+  SCREEN* screen = openTerminal();
+  s_ = std::make_unique<State>(video, screen, terminalCharset());
 }
 
 TerminalDisplay::~TerminalDisplay() { restore(); }
 
 bool TerminalDisplay::fullScreen() const { return s_->fullScreen; }
 void TerminalDisplay::markAllChanged() { s_->redrawAll = true; }
+const TerminalCharset& TerminalDisplay::charset() const { return s_->charset; }
 
 void TerminalDisplay::update() {
   if (s_->fullScreen) s_->render();
@@ -69,9 +112,9 @@ void TerminalDisplay::update() {
 std::string TerminalDisplay::restoreBytes() const {
   std::string back;
   if (s_->fullScreen)
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) emit(back, capability(name));
+    for (const char* name : {"sgr0", "rmacs", "cnorm", "rmkx", "rmcup"}) emit(back, capability(name));
   else
-    emit(back, capability("sgr0"));
+    for (const char* name : {"sgr0", "rmacs"}) emit(back, capability(name));
   return back;
 }
 
@@ -85,8 +128,10 @@ void TerminalDisplay::restore() {
     delscreen(s.screen);
     s.screen = nullptr;
   } else if (s.lineWritten) {
+    // The screen ncurses opened stays as it is: freeing it would write the full-screen set-up it holds.
     std::string out;
     emit(out, capability("sgr0"));
+    if (!s.charset.utf8()) emit(out, capability("rmacs"));
     writeAll(out);
   }
 }
@@ -94,17 +139,13 @@ void TerminalDisplay::restore() {
 void TerminalDisplay::enterFullScreen(TerminalSession& session) {
   State& s = *s_;
   if (s.fullScreen) return;
-  // ncurses keeps the modes it finds as the ones to give back: let it find the user's own.
+  // ncurses keeps the modes it is told of as the ones to give back: the user's own.
   session.userModes();
+  def_shell_mode();
   if (s.lineWritten) writeAll("\r\n");  // the prompt stays above what comes next on this screen
-  s.screen = newterm(nullptr, stdout, stdin);
-  if (!s.screen) throw std::runtime_error("the terminal cannot be used full screen");
-  set_term(s.screen);
   // Leaving curses mode once at once makes ncurses buffer its output from here on: the first screen goes out
   // in a few writes instead of one per cursor move.
   endwin();
-  if (s.lineTerminal && s.lineTerminal != cur_term) del_curterm(s.lineTerminal);
-  s.lineTerminal = nullptr;
   s.fullScreen = true;
 
   raw();
@@ -115,25 +156,37 @@ void TerminalDisplay::enterFullScreen(TerminalSession& session) {
   leaveok(stdscr, TRUE);
   scrollok(stdscr, FALSE);
 
-  if (has_colors() && start_color() == OK) {
-    ColourDepth depth = COLORS >= 16 && COLOR_PAIRS >= 16 * 8 ? ColourDepth::Sixteen : ColourDepth::Eight;
-    s.pairs = PairTable(depth, COLOR_PAIRS);
-    // Where no cell uses pair 0, leave it the terminal's own colours: the reset after every update is then
-    // one short sequence instead of an explicit white on black.
-    if (s.pairs.defaultPairIsGrey) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    else use_default_colors();
-    int foregrounds = depth == ColourDepth::Sixteen ? 16 : 8;
-    for (int fg = 0; fg < foregrounds; ++fg)
-      for (int bg = 0; bg < 8; ++bg) {
-        int pair = s.pairs.pairOf(fg, bg);
-        if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(terminalColour(fg)),
-                                static_cast<short>(terminalColour(bg)));
-      }
+  if (has_colors() && start_color() == OK && COLOR_PAIRS > 1) {
+    s.depth = colourDepth(COLORS);
+    // Pair 0, the terminal's own colours, is no cell's: after an update it is one short reset sequence.
+    use_default_colors();
+    s.pairs = PairTable(std::min(COLOR_PAIRS, 256));
     // Whatever lies beyond the 80 x 25 cells is black, as the PC's screen is.
-    wbkgdset(stdscr, COLOR_PAIR(s.pairs.pairOf(7, 0)) | ' ');
+    TerminalStyle blank;
+    blank.foreground = kBlankForeground;
+    blank.background = kBlankBackground;
+    wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(s.pairFor(blank))) | ' ');
   }
   erase();
   s.redrawAll = true;
+}
+
+short TerminalDisplay::State::pairFor(const TerminalStyle& style) {
+  if (style.foreground < 0) return 0;
+  PairTable::Assignment a = pairs.pairFor(style.foreground, style.background,
+                                          [this](int fg, int bg) { return coloursShown(fg, bg); });
+  if (a.setUp)
+    init_pair(static_cast<short>(a.pair), static_cast<short>(style.foreground), static_cast<short>(style.background));
+  return static_cast<short>(a.pair);
+}
+
+bool TerminalDisplay::State::coloursShown(int foreground, int background) const {
+  if (foreground == kBlankForeground && background == kBlankBackground) return true;
+  for (int i = 1; i < kVideoBytes; i += 2) {
+    TerminalStyle style = terminalStyle(video[i], depth);
+    if (style.foreground == foreground && style.background == background) return true;
+  }
+  return false;
 }
 
 void TerminalDisplay::State::renderNotice() {
@@ -141,11 +194,9 @@ void TerminalDisplay::State::renderNotice() {
   noticeLines = LINES;
   noticeColumns = COLS;
   erase();
-  std::string first = "This menu needs a terminal of at least 80 columns and 25 rows.";
-  std::string second = "This one has " + std::to_string(COLS) + " columns and " + std::to_string(LINES) +
-                       " rows: please make it larger.";
-  int row = std::max(0, LINES / 2 - 1);
-  for (const std::string& text : {first, second}) {
+  std::vector<std::string> lines = sizeNoticeLines(COLS, LINES);
+  int row = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+  for (const std::string& text : lines) {
     int column = std::max(0, (COLS - static_cast<int>(text.size())) / 2);
     mvwaddnstr(stdscr, row++, column, text.c_str(), std::max(0, COLS - column));
   }
@@ -166,14 +217,15 @@ void TerminalDisplay::State::render() {
   bool changed = false;
   for (int i = 0; i < kVideoBytes; i += 2) {
     if (!redrawAll && video[i] == shown[i] && video[i + 1] == shown[i + 1]) continue;
-    wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(video[i])), 0};
-    TerminalStyle style = terminalStyle(video[i + 1], pairs);
+    wchar_t text[2] = {cellCharacter[video[i]], 0};
+    TerminalStyle style = terminalStyle(video[i + 1], depth);
     attr_t attrs = A_NORMAL;
     if (style.bold) attrs |= A_BOLD;
     if (style.blink) attrs |= A_BLINK;
     if (style.reverse) attrs |= A_REVERSE;
+    if (cellAlternate[video[i]]) attrs |= A_ALTCHARSET;
     cchar_t cell;
-    setcchar(&cell, text, attrs, static_cast<short>(style.pair), nullptr);
+    setcchar(&cell, text, attrs, pairFor(style), nullptr);
     mvwadd_wch(stdscr, i / 160, (i % 160) / 2, &cell);
     shown[i] = video[i];
     shown[i + 1] = video[i + 1];
@@ -184,6 +236,19 @@ void TerminalDisplay::State::render() {
     wnoutrefresh(stdscr);
     doupdate();
   }
+}
+
+void TerminalDisplay::State::appendLineText(std::string& out, const std::string& codes) const {
+  bool alternate = false;
+  for (char c : codes) {
+    const Glyph& g = charset.glyph(static_cast<uint8_t>(c));
+    if (g.lineDrawing != alternate) {
+      alternate = g.lineDrawing;
+      emit(out, capability(alternate ? "smacs" : "rmacs"));
+    }
+    out += g.text;
+  }
+  if (alternate) emit(out, capability("rmacs"));
 }
 
 void TerminalDisplay::State::renderLine() {
@@ -197,7 +262,8 @@ void TerminalDisplay::State::renderLine() {
   }
   const char* cup = capability("cup");
   if (!cup) return;
-  int colours = tigetnum("colors");
+  ColourDepth lineDepth =
+      capability("setaf") && capability("setab") ? colourDepth(tigetnum("colors")) : ColourDepth::None;
   std::string out;
   for (int row = 0; row < kScreenRows; ++row) {
     int terminalRow = lines - kScreenRows + row;
@@ -209,28 +275,30 @@ void TerminalDisplay::State::renderLine() {
         continue;
       }
       uint8_t attribute = video[i + 1];
-      std::string text;
+      std::string codes;
       int start = column;
       while (column < kScreenColumns) {
         int j = row * 160 + column * 2;
         if ((video[j] == shown[j] && video[j + 1] == shown[j + 1]) || video[j + 1] != attribute) break;
-        text.push_back(static_cast<char>(video[j]));
+        codes.push_back(static_cast<char>(video[j]));
         shown[j] = video[j];
         shown[j + 1] = video[j + 1];
         ++column;
       }
       if (terminalRow < 0 || start >= columns) continue;
-      text = text.substr(0, static_cast<size_t>(columns - start));
+      codes.resize(std::min(codes.size(), static_cast<size_t>(columns - start)));
+      if (!lineWritten && out.empty() && !charset.utf8()) emit(out, capability("enacs"));
       emit(out, tiparm(cup, terminalRow, start));
       emit(out, capability("sgr0"));
-      if (attribute != 0x07 && colours >= 8) {
-        int fg = attribute & 15, bg = (attribute >> 4) & 7;
-        emitWith(out, "setaf", terminalColour(colours >= 16 ? fg : fg & 7));
-        emitWith(out, "setab", terminalColour(bg));
-        if (fg >= 8 && colours < 16) emit(out, capability("bold"));
+      TerminalStyle style = terminalStyle(attribute, lineDepth);
+      if (style.foreground >= 0) {
+        emitWith(out, "setaf", style.foreground);
+        emitWith(out, "setab", style.background);
       }
-      if (attribute & 128) emit(out, capability("blink"));
-      out += cp437ToUtf8(text);
+      if (style.bold) emit(out, capability("bold"));
+      if (style.blink) emit(out, capability("blink"));
+      if (style.reverse) emit(out, capability("rev"));
+      appendLineText(out, codes);
     }
   }
   if (out.empty()) return;

@@ -12,11 +12,13 @@
 
 namespace zed {
 
+class TerminalCharset;
 class TerminalSession;
 
 class TerminalDisplay {
  public:
-  // Reads the terminal description; raises std::runtime_error when the terminal type is unknown.
+  // Reads the terminal description (once: full-screen mode and line mode share it) and takes the locale's
+  // character type; raises std::runtime_error when the terminal type is unknown.
   explicit TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video);
   ~TerminalDisplay();
 
@@ -27,6 +29,9 @@ class TerminalDisplay {
   // Shows the cells of the buffer that changed since the last update (all of them after markAllChanged).
   void update();
   void markAllChanged();
+
+  // The terminal's character set: what is written for each code page 437 code, and how typed bytes read.
+  const TerminalCharset& charset() const;
 
   // The bytes that give the terminal's screen back after a fatal signal.
   std::string restoreBytes() const;

@@ -99,12 +99,15 @@ void TerminalPc::setVideoMode(int mode) {
 std::string TerminalPc::readKey() {
   State& s = *s_;
   s.pollLocks();
-  s.update();
   // A program that polls without pause would keep a processor busy. After a run of empty reads a read
   // waits until input comes, the terminal changes its size or the next second begins; never while keys or
   // a change of the mouse buttons are still to be read.
+  const bool wait =
+      !s.input.keysWaiting() && s.emptyReads >= kInstantEmptyReads && !s.input.mouseQueue().waiting();
+  // The screen goes out when the program is about to wait: whatever it drew since (a whole first screen,
+  // status line included) is one update.
+  if (wait) s.update();
   if (!s.input.keysWaiting()) {
-    bool wait = s.emptyReads >= kInstantEmptyReads && !s.input.mouseQueue().waiting();
     TerminalInput::Pumped p = s.input.pump(wait ? s.idleWaitMs() : 0);
     if (p.events) s.emptyReads = 0;
     if (p.resized) {

@@ -1,0 +1,86 @@
+// The menu program's first screen as a terminal receives it: zd-menu in a pseudo-terminal, its output fed
+// to a model of the terminal's screen.
+#include "terminal/terminal_display.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bench/session_probe.h"
+#include "menudata/menu.h"
+#include "testsupport/scratch_dir.h"
+
+namespace zed {
+namespace {
+
+using bench::Screen;
+
+class FirstScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Menu menu;
+    menu.item(1, 1) = {"Caf\x82 list", "C:\\", "true", 0};  // é in code page 437
+    menu.item(2, 2) = {"Editor", "C:\\", "true", 0};
+    scratch.write("DEFLTMNU.ZDL", encodeMenuFile(menu));
+  }
+
+  // zd-menu's first complete screen (frame, titles, status line) on TERM `term` in locale `lang`; the
+  // program is left again with ESC.
+  bench::FirstScreen run(const std::string& term, const std::string& lang, Screen* screen) {
+    bench::Subject subject{
+        "zd-menu",
+        {std::string(ZED_BINARY_DIR) + "/bin/zd-menu", "/Z"},
+        {"TERM=" + term, "LANG=" + lang, "LC_ALL=" + lang, "ZDCT=Z", "ESCDELAY=25", "HOME=" + scratch.str(),
+         "PATH=/usr/bin:/bin"},
+        scratch.str(),
+        "",
+        [](const Screen& s) {
+          std::string half = s.text(24, 8, 2);
+          return (s.at(20, 78).ch == U'╝' || s.at(20, 78).ch == U'┘') && (half == "AM" || half == "PM") &&
+                 s.contains("Editor");
+        }};
+    bench::SessionProbe probe(subject);
+    bench::FirstScreen first = probe.firstScreen(std::chrono::seconds(20));
+    *screen = probe.screen();
+    probe.quit();
+    return first;
+  }
+
+  ScratchDir scratch;
+};
+
+// An 8-bit terminal takes bytes from 0x80 on as control codes or as characters of its own set.
+TEST_F(FirstScreen, InTheCLocaleOnlyAsciiGoesOutAndTheFrameIsLineDrawing) {
+  Screen screen(1, 1);
+  bench::FirstScreen first = run("xterm", "C", &screen);
+  auto high = std::find_if(first.output.begin(), first.output.end(), [](char c) { return (c & 0x80) != 0; });
+  EXPECT_EQ(high, first.output.end()) << "byte " << (high - first.output.begin());
+  EXPECT_NE(first.output.find("\x1b(0"), std::string::npos);  // xterm's smacs
+  // The double-line frame in the single lines of the line-drawing set; é is no character of the set.
+  EXPECT_EQ(screen.text(0, 0, 3), "┌──");
+  EXPECT_EQ(screen.text(0, 39, 1), "┬");
+  EXPECT_EQ(screen.text(2, 0, 1), "├");
+  EXPECT_EQ(screen.text(20, 78, 1), "┘");
+  EXPECT_TRUE(screen.contains("│Caf? list")) << screen.text(1);
+}
+
+TEST_F(FirstScreen, EveryCellHasItsOwnColoursAtEveryDepth) {
+  for (const char* term : {"xterm", "xterm-16color", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    Screen screen(1, 1);
+    run(term, "C.UTF-8", &screen);
+    EXPECT_EQ(screen.text(0, 0, 1), "╔");
+    int defaults = 0;
+    for (int row = 0; row < screen.rows(); ++row)
+      for (int column = 0; column < screen.columns(); ++column) {
+        const bench::CellStyle& style = screen.at(row, column).style;
+        if (style.foreground == bench::kDefaultColour || style.background == bench::kDefaultColour) {
+          if (++defaults == 1) ADD_FAILURE() << "row " << row << " column " << column << " in the terminal's colours";
+        }
+      }
+    EXPECT_EQ(defaults, 0);
+  }
+}
+
+}  // namespace
+}  // namespace zed
