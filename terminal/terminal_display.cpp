@@ -155,6 +155,7 @@ void TerminalDisplay::enterFullScreen(TerminalSession& session) {
   curs_set(0);
   leaveok(stdscr, TRUE);
   scrollok(stdscr, FALSE);
+  typeahead(-1);  // an update goes out whole, without a look at the input between its lines
 
   if (has_colors() && start_color() == OK && COLOR_PAIRS > 1) {
     s.depth = colourDepth(COLORS);
