@@ -97,7 +97,7 @@ std::string wordsFor(int dosError) {
     case err::kPathNotFound: return "no such directory";
     case err::kPermissionDenied: return "permission denied";
     case err::kDiskFull: return "the disk is full";
-    case err::kPathFileAccessError: return "not a file that can be written";
+    case err::kPathFileAccessError: return "not a regular file";
     case err::kBadFileName: return "a name the disk does not take";
     case err::kDeviceIoError: return "input/output error";
     default: return "DOS error " + std::to_string(dosError);
@@ -107,10 +107,34 @@ std::string wordsFor(int dosError) {
 }  // namespace
 
 int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ostream& out, std::ostream& err) {
+  const std::string hostFile = absoluteFrom(menuFile, place.currentDirectory);
+  if (!endsWithMenuExtension(fs::path(hostFile).filename().string())) {
+    err << "zed: --export: " << menuFile << " is not a menu file name (NAME.ZDL)\n";
+    return kUsage;
+  }
+  Dos dos(HostDosView(place.drives, place.currentDirectory), place.environment, "");
   std::string problem;
-  std::optional<std::string> bytes = readHostFile(absoluteFrom(menuFile, place.currentDirectory), problem);
+  std::optional<DosNames> names = dosNamesOf(hostFile, dos.view(), problem);
+  if (!names) {
+    err << "zed: " << problem << '\n';
+    return kFailed;
+  }
+  std::optional<std::string> bytes;
+  try {
+    // A save killed while it put the pair in place is finished or undone first, as before every load.
+    dos.recoverFiles({names->menuFile, names->launchBatch});
+  } catch (const RuntimeError&) {
+    err << "zed: " << menuFile << ": the last save of this menu can be neither finished nor undone\n";
+    return kFailed;
+  }
+  try {
+    bytes = dos.readWholeFile(names->menuFile);
+  } catch (const RuntimeError& e) {
+    err << "zed: " << menuFile << ": " << wordsFor(e.number) << '\n';
+    return kFailed;
+  }
   if (!bytes) {
-    err << "zed: " << menuFile << ": " << problem << '\n';
+    err << "zed: " << menuFile << ": No such file or directory\n";
     return kFailed;
   }
   std::optional<Menu> menu = decodeMenuFile(*bytes);
@@ -157,7 +181,7 @@ int importMenuText(const std::string& textFile, const std::string& menuFile, con
   }
 
   // The two files, as a save in the editor writes them.
-  Dos dos(HostDosView(place.drives, place.currentDirectory), {}, "");
+  Dos dos(HostDosView(place.drives, place.currentDirectory), place.environment, "");
   std::optional<DosNames> names = dosNamesOf(hostFile, dos.view(), problem);
   if (!names) {
     err << "zed: " << problem << '\n';

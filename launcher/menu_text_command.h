@@ -8,13 +8,17 @@
 
 namespace zed {
 
-// Where host paths are: zed's drive letters and the directory relative host paths start from.
+// Where host paths are: zed's drive letters, the directory relative host paths start from, and the
+// environment (the state directory of a save's commit).
 struct HostPlace {
   std::map<char, std::string> drives;
   std::string currentDirectory;
+  std::map<std::string, std::string> environment;
 };
 
-// Writes the text of the menu file `menuFile` (a host path) to `out`. Returns 0, or 1 with a message on `err`.
+// Writes the text of the menu file `menuFile` (a host path ending in .ZDL) to `out`, once a save of it that
+// was killed is finished or undone. Returns 0; 1 with a message on `err`; 2 when `menuFile` does not name a
+// menu file.
 int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ostream& out, std::ostream& err);
 
 // Reads the text at the host path `textFile` ("-": `in`) and writes `menuFile` (a host path ending in .ZDL)

@@ -1,6 +1,8 @@
 #include "launcher/menu_text_command.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -40,7 +42,7 @@ struct Outcome {
 
 class MenuTextCommand : public ::testing::Test {
  protected:
-  HostPlace place() const { return HostPlace{{}, scratch.str()}; }
+  HostPlace place() const { return HostPlace{{}, scratch.str(), {}}; }
 
   Outcome exportFile(const std::string& menuFile) {
     std::ostringstream out, err;
@@ -165,7 +167,7 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
       {"missing/M.ZDL", 1, "zed: " + scratch.str() + "/missing: no such directory\n"},
       {"M.TXT", 2, "zed: --import: M.TXT is not a menu file name (NAME.ZDL)\n"},
       {".ZDL", 2, "zed: --import: .ZDL is not a menu file name (NAME.ZDL)\n"},
-      {"taken/M.ZDL", 1, "zed: cannot write taken/M.ZDL and its launch batch: not a file that can be written\n"},
+      {"taken/M.ZDL", 1, "zed: cannot write taken/M.ZDL and its launch batch: not a regular file\n"},
       {"a\\b.ZDL", 1, "zed: " + scratch.str() + "/a\\b.ZDL has no DOS name: "},
       {"日本/M.ZDL", 1, "zed: " + scratch.str() + "/日本/M.ZDL has no DOS name: "},
       {"€.ZDL", 1, "zed: " + scratch.str() + "/€.ZDL has no DOS name: "},
@@ -180,7 +182,7 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
   scratch.mkdir("outside");
   std::istringstream in(good);
   std::ostringstream err;
-  EXPECT_EQ(importMenuText("-", "outside/M.ZDL", HostPlace{{{'C', scratch.str() + "/drive"}}, scratch.str()}, in, err), 1);
+  EXPECT_EQ(importMenuText("-", "outside/M.ZDL", HostPlace{{{'C', scratch.str() + "/drive"}}, scratch.str(), {}}, in, err), 1);
   EXPECT_EQ(err.str(), "zed: " + scratch.str() + "/outside/M.ZDL has no DOS name: it is under no drive (C: is " +
                            scratch.str() + "/drive; ZED_DRIVE_C ... ZED_DRIVE_Z map them), or a name in it has a "
                            "character code page 437 lacks\n");
@@ -192,6 +194,31 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
   EXPECT_EQ(tree(scratch.path()).size(), 5u);  // only the directories made here
 }
 
+// A save killed between putting the new menu file and the new batch in place is finished before the
+// export reads the menu.
+TEST_F(MenuTextCommand, ExportFinishesAKilledSaveFirst) {
+  scratch.mkdir("menus");
+  save("menus", Menu{{}, 1, 1, 1});
+  Menu edited = fullMenu();
+  const int end = runInChild([&] {
+    Dos dos(HostDosView({}, "/"), {}, "");
+    dos.faultHook = [](const std::string& operation, const std::string& path) {
+      if (operation == "rename" && path.find(".BAT") != std::string::npos) ::kill(::getpid(), SIGKILL);
+    };
+    const std::string d = dos.view().dosNameOf(scratch.str() + "/menus");
+    writeMenuFiles(dos, d + "\\M.ZDL", d + "\\M.BAT", edited);
+    return 0;
+  });
+  ASSERT_EQ(end, 128 + SIGKILL);
+  ASSERT_NE(scratch.read("menus/M.BAT"), launchBatchText(edited)) << "the old batch is still there";
+
+  Outcome e = exportFile("menus/M.ZDL");
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.out, writeMenuText(edited));
+  EXPECT_EQ(tree(scratch.path() / "menus"),
+            (std::map<std::string, std::string>{{"M.ZDL", encodeMenuFile(edited)}, {"M.BAT", launchBatchText(edited)}}));
+}
+
 TEST_F(MenuTextCommand, ExportNeedsAMenuFile) {
   scratch.write("NOTMENU.ZDL", "ZDMENU_BP5 and more");
   Outcome r = exportFile("NOTMENU.ZDL");
@@ -201,6 +228,9 @@ TEST_F(MenuTextCommand, ExportNeedsAMenuFile) {
   r = exportFile("ABSENT.ZDL");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zed: ABSENT.ZDL: No such file or directory\n");
+  r = exportFile("notes.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zed: --export: notes.txt is not a menu file name (NAME.ZDL)\n");
 }
 
 // The built zed, as a script runs it.

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.exportMenu || options.importMenu) {
-    const HostPlace place{HostDosView::drivesFromHostEnvironment(), currentDirectory()};
+    const HostPlace place{HostDosView::drivesFromHostEnvironment(), currentDirectory(),
+                          environmentMap(hostEnvironmentEntries())};
     return options.exportMenu ? exportMenuText(options.menuFile, place, std::cout, std::cerr)
                               : importMenuText(options.menuText, options.menuFile, place, std::cin, std::cerr);
   }
