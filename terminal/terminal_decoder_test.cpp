@@ -131,6 +131,13 @@ TEST(TerminalDecoder, BytesBecomeThePcsKeysAndMouseReports) {
   }
 }
 
+// A terminal that is not UTF-8 types in the locale's own set: Latin-1's a-ring is one byte.
+TEST(TerminalDecoder, CharactersComeInTheLocalesSet) {
+  TerminalDecoder latin1("ISO-8859-1");
+  std::vector<Ev> got = latin1.feed("\xe5\xe9" "a\x1b" "e");
+  EXPECT_EQ(got, (std::vector<Ev>{ch(0x86), ch(130), ch('a'), ext(18)})) << describe(got);
+}
+
 // Complete sequences that mean no PC key: each is dropped whole, and the key after it is that key alone.
 TEST(TerminalDecoder, SequencesOfNoPcKeyAreDroppedWhole) {
   const char* const sequences[] = {

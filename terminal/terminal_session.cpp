@@ -35,8 +35,10 @@ void onFatalSignal(int sig) {
 
 // SIGWINCH writes a byte here (the self-pipe), so a poll on the terminal and this pipe wakes at once.
 int gWakePipe[2] = {-1, -1};
+volatile sig_atomic_t gResized = 0;
 
 void onSizeChange(int) {
+  gResized = 1;
   int saved = errno;
   char b = 1;
   ssize_t ignored = ::write(gWakePipe[1], &b, 1);
@@ -109,11 +111,12 @@ void TerminalSession::restore() {
 int TerminalSession::wakeDescriptor() const { return gWakePipe[0]; }
 
 bool TerminalSession::resized() {
-  if (gWakePipe[0] < 0) return false;
+  if (!gResized) return false;
+  gResized = 0;
   char buffer[64];
-  bool any = false;
-  while (::read(gWakePipe[0], buffer, sizeof buffer) > 0) any = true;
-  return any;
+  while (::read(gWakePipe[0], buffer, sizeof buffer) > 0) {
+  }
+  return true;
 }
 
 std::optional<uint8_t> TerminalSession::lockBits() const {
