@@ -106,8 +106,6 @@ void TerminalInput::enterFullScreen() {
   State& s = *s_;
   if (s.fullScreen) return;
   s.fullScreen = true;
-  // ncurses would stop an update half way when input waits; it never reads the input itself.
-  typeahead(-1);
   std::string on;
   if (s.mouse) on += kMouseOn;
   if (s.altEscape) on += kAltEscapeOn;
