@@ -53,8 +53,9 @@ class FirstScreen : public ::testing::Test {
 TEST_F(FirstScreen, InTheCLocaleOnlyAsciiGoesOutAndTheFrameIsLineDrawing) {
   Screen screen(1, 1);
   bench::FirstScreen first = run("xterm", "C", &screen);
-  auto high = std::find_if(first.output.begin(), first.output.end(), [](char c) { return (c & 0x80) != 0; });
-  EXPECT_EQ(high, first.output.end()) << "byte " << (high - first.output.begin());
+  size_t high = std::find_if(first.output.begin(), first.output.end(), [](char c) { return (c & 0x80) != 0; }) -
+                first.output.begin();
+  EXPECT_EQ(high, first.output.size()) << "a byte from 0x80 on at " << high << " of " << first.output.size();
   EXPECT_NE(first.output.find("\x1b(0"), std::string::npos);  // xterm's smacs
   // The double-line frame in the single lines of the line-drawing set; é is no character of the set.
   EXPECT_EQ(screen.text(0, 0, 3), "┌──");
