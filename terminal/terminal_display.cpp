@@ -56,7 +56,15 @@ struct TerminalDisplay::State {
   int noticeLines = -1, noticeColumns = -1;
   ColourDepth depth = ColourDepth::None;
   PairTable pairs;
+  // How each attribute byte is drawn, worked out on its first use; a pair given new colours clears it.
+  struct Look {
+    bool known = false;
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+  };
+  Look looks[256];
 
+  const Look& lookOf(uint8_t attribute);
   short pairFor(const TerminalStyle& style);
   bool coloursShown(int foreground, int background) const;
   void render();
@@ -176,9 +184,24 @@ short TerminalDisplay::State::pairFor(const TerminalStyle& style) {
   if (style.foreground < 0) return 0;
   PairTable::Assignment a = pairs.pairFor(style.foreground, style.background,
                                           [this](int fg, int bg) { return coloursShown(fg, bg); });
-  if (a.setUp)
+  if (a.setUp) {
     init_pair(static_cast<short>(a.pair), static_cast<short>(style.foreground), static_cast<short>(style.background));
+    for (Look& look : looks) look.known = false;
+  }
   return static_cast<short>(a.pair);
+}
+
+const TerminalDisplay::State::Look& TerminalDisplay::State::lookOf(uint8_t attribute) {
+  Look& look = looks[attribute];
+  if (look.known) return look;
+  TerminalStyle style = terminalStyle(attribute, depth);
+  look.pair = pairFor(style);
+  look.attrs = A_NORMAL;
+  if (style.bold) look.attrs |= A_BOLD;
+  if (style.blink) look.attrs |= A_BLINK;
+  if (style.reverse) look.attrs |= A_REVERSE;
+  look.known = true;
+  return look;
 }
 
 bool TerminalDisplay::State::coloursShown(int foreground, int background) const {
@@ -219,14 +242,9 @@ void TerminalDisplay::State::render() {
   for (int i = 0; i < kVideoBytes; i += 2) {
     if (!redrawAll && video[i] == shown[i] && video[i + 1] == shown[i + 1]) continue;
     wchar_t text[2] = {cellCharacter[video[i]], 0};
-    TerminalStyle style = terminalStyle(video[i + 1], depth);
-    attr_t attrs = A_NORMAL;
-    if (style.bold) attrs |= A_BOLD;
-    if (style.blink) attrs |= A_BLINK;
-    if (style.reverse) attrs |= A_REVERSE;
-    if (cellAlternate[video[i]]) attrs |= A_ALTCHARSET;
+    const Look& look = lookOf(video[i + 1]);
     cchar_t cell;
-    setcchar(&cell, text, attrs, pairFor(style), nullptr);
+    setcchar(&cell, text, cellAlternate[video[i]] ? look.attrs | A_ALTCHARSET : look.attrs, look.pair, nullptr);
     mvwadd_wch(stdscr, i / 160, (i % 160) / 2, &cell);
     shown[i] = video[i];
     shown[i + 1] = video[i + 1];
