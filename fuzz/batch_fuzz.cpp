@@ -1,5 +1,6 @@
 // Any bytes as a batch file, run by the launch batch runner in dry-run mode at every errorlevel the launcher
-// passes on. Never a crash; never a process started (the dry-run starter only reports); a batch that loops
+// passes on. Never a crash; never a process started (the dry-run starter only reports) and no file written
+// (redirections are only reported); a batch that loops
 // forever is cut off after a bounded number of lines, as Ctrl+C would.
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream out;
     CountingDryRun starter(out);
     BatchRunner runner(dos, starter, out);
+    runner.dryRun = true;  // redirections are reported, never opened
     long lines = 0;
     runner.interrupted = [&lines] { return ++lines > 5000; };
     runner.runFile("C:\\MENU.BAT", {}, level);

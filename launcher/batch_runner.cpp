@@ -1,6 +1,13 @@
 #include "launcher/batch_runner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "console/cp437.h"
 #include "console/dos_text.h"
@@ -101,6 +108,41 @@ class IfScanner {
   size_t pos_ = 0;
 };
 
+// An item's label in the launch batch: Y11 to Y30.
+bool isItemLabel(const std::string& label) {
+  auto words = splitWords(label);
+  if (words.empty()) return false;
+  const std::string& w = words[0];
+  if (w.size() != 3 || upper(w[0]) != 'Y' || w[1] < '0' || w[1] > '9' || w[2] < '0' || w[2] > '9') return false;
+  int n = (w[1] - '0') * 10 + (w[2] - '0');
+  return n >= 11 && n <= 30;
+}
+
+// The DOS device a redirection names ("NUL", "CON"), whatever its directory and ending; empty for a file.
+std::string deviceOf(const std::string& dosName) {
+  size_t start = dosName.find_last_of("\\/:");
+  std::string base = dosName.substr(start == std::string::npos ? 0 : start + 1);
+  base = upperCase(base.substr(0, base.find('.')));
+  return base == "NUL" || base == "CON" ? base : "";
+}
+
+// A file nobody else sees, for the output of a command in a pipe that the next one reads.
+int pipeFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = dir + "/zed-pipe-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
 }  // namespace
 
 std::vector<std::string> splitWords(const std::string& line) {
@@ -112,7 +154,24 @@ std::vector<std::string> splitWords(const std::string& line) {
 BatchRunner::BatchRunner(Dos& dos, ProgramStarter& starter, std::ostream& out)
     : dos_(dos), starter_(starter), out_(out) {}
 
-void BatchRunner::say(const std::string& text) { out_ << cp437ToUtf8(text) << '\n'; }
+// Text goes out as the terminal shows it: UTF-8, each line ended by a line feed.
+void BatchRunner::say(const std::string& text) {
+  if (output_ < 0) {
+    tell(text);
+    return;
+  }
+  std::string bytes = cp437ToUtf8(text) + "\n";
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(output_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void BatchRunner::tell(const std::string& text) { out_ << cp437ToUtf8(text) << '\n'; }
+
+void BatchRunner::tellHost(const std::string& utf8) { out_ << utf8 << '\n'; }
 
 std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
                                                     const std::vector<std::string>& parameters) {
@@ -131,14 +190,23 @@ std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
 
 int BatchRunner::runFile(const std::string& dosPath, const std::vector<std::string>& parameters,
                          int errorLevel) {
+  std::vector<std::string> withName{dosPath};
+  withName.insert(withName.end(), parameters.begin(), parameters.end());
+  return run(load(dosPath, withName), errorLevel);
+}
+
+int BatchRunner::runLaunchBatch(const std::string& dosPath, int errorLevel) {
+  std::optional<Batch> batch = load(dosPath, {dosPath});
+  if (batch) batch->launch = true;
+  return run(std::move(batch), errorLevel);
+}
+
+int BatchRunner::run(std::optional<Batch> batch, int errorLevel) {
   errorLevel_ = errorLevel;
   echo_ = true;
   stop_ = false;
-  std::vector<std::string> withName{dosPath};
-  withName.insert(withName.end(), parameters.begin(), parameters.end());
-  auto batch = load(dosPath, withName);
   if (!batch) {
-    say(kBadCommand);
+    tell(kBadCommand);
     return errorLevel_;
   }
   runNested(std::move(*batch), 0);
@@ -165,7 +233,11 @@ void BatchRunner::runNested(Batch batch, int depth) {
 
 BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int depth) {
   std::string line = trimLeft(raw);
-  if (line.empty() || line[0] == ':') return Flow::Next;  // a label
+  if (line.empty()) return Flow::Next;
+  if (line[0] == ':') {  // a label
+    if (batch.launch) batch.inItemBlock = isItemLabel(line.substr(1));
+    return Flow::Next;
+  }
   line = expand(line, batch);
   bool quiet = false;
   if (!line.empty() && line[0] == '@') {
@@ -173,8 +245,86 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
     line = trimLeft(line.substr(1));
   }
   if (line.empty()) return Flow::Next;
-  if (echo_ && !quiet) say(dos_.view().currentDirectoryText() + ">" + line);
+  if (echo_ && !quiet) tell(dos_.view().currentDirectoryText() + ">" + line);
+  if (startsCommand(line, "REM")) return Flow::Next;
 
+  // Redirections and pipes belong to the whole line, as the command interpreter reads them before the
+  // command itself (an IF's command included).
+  std::optional<std::vector<PipelineCommand>> commands = splitPipeline(line);
+  if (!commands) {
+    tell(kSyntaxError);
+    return Flow::Next;
+  }
+  const PipelineCommand& only = commands->front();
+  if (commands->size() == 1 && !only.input && !only.output) return runCommand(batch, line, depth);
+  return runPipeline(batch, *commands, depth);
+}
+
+// Each command of a pipe in turn, as DOS runs them: the output of one is kept in a file that the next one
+// reads. A redirection that cannot be opened keeps its command from running.
+BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands,
+                                           int depth) {
+  Flow flow = Flow::Next;
+  int carried = -1;  // the output of the command before, for this one to read
+  for (size_t i = 0; i < commands.size() && flow == Flow::Next; ++i) {
+    const PipelineCommand& command = commands[i];
+    int in = std::exchange(carried, -1), out = -1, pipe = -1;
+    if (in >= 0) ::lseek(in, 0, SEEK_SET);
+    bool runs = true;
+    if (command.input) {
+      std::string device = deviceOf(*command.input);
+      std::string host = device == "NUL" ? "/dev/null" : dos_.view().hostPath(*command.input);
+      if (dryRun) {
+        if (device.empty()) tellHost("Would read " + host);
+      } else if (device == "CON") {
+        closeIfOpen(in);
+      } else {
+        int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+          tell(kFileNotFound);
+          runs = false;
+        }
+        closeIfOpen(in);
+        in = fd;
+      }
+    }
+    if (i + 1 < commands.size() && !dryRun) {
+      pipe = pipeFile();
+      out = pipe;
+    }
+    if (command.output && runs) {
+      std::string device = deviceOf(*command.output);
+      std::string host = device == "NUL" ? "/dev/null" : dos_.view().hostPath(*command.output);
+      if (dryRun) {
+        if (device.empty()) tellHost((command.append ? "Would append to " : "Would write ") + host);
+      } else if (device == "CON") {
+        out = -1;
+      } else {
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (command.append ? O_APPEND : O_TRUNC);
+        int fd = host.empty() ? -1 : ::open(host.c_str(), flags, 0666);
+        if (fd < 0) {
+          tell(kFileCreationError);
+          runs = false;
+        }
+        out = fd;
+      }
+    }
+    if (runs) {
+      out_.flush();
+      input_ = in;
+      output_ = out;
+      flow = runCommand(batch, command.text, depth);
+      input_ = output_ = -1;
+    }
+    closeIfOpen(in);
+    if (out >= 0 && out != pipe) ::close(out);
+    carried = pipe;  // redirected elsewhere, the pipe stays empty for the next command
+  }
+  closeIfOpen(carried);
+  return flow;
+}
+
+BatchRunner::Flow BatchRunner::runCommand(Batch& batch, std::string line, int depth) {
   // IF runs the command after its condition in the same way, so nested IFs are taken in a loop.
   while (true) {
     if (startsCommand(line, "REM")) return Flow::Next;
@@ -203,19 +353,18 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
         auto labelWords = splitWords(candidate.substr(1));
         if (!labelWords.empty() && !label.empty() && sameIgnoringCase(labelWords[0], label)) {
           batch.next = i + 1;
+          batch.inItemBlock = batch.launch && isItemLabel(label);
           return Flow::Next;
         }
       }
-      say(kLabelNotFound);
+      tell(kLabelNotFound);
       return Flow::End;
     }
     if (startsCommand(line, "CALL")) return runProgram(trim(line.substr(4)), true, depth);
-    if (startsCommand(line, "CHDIR", "\\/.")) {
-      changeDirectory(trim(line.substr(5)));
-      return Flow::Next;
-    }
-    if (startsCommand(line, "CD", "\\/.")) {
-      changeDirectory(trim(line.substr(2)));
+    for (const char* cd : {"CHDIR", "CD"}) {
+      if (!startsCommand(line, cd, "\\/.")) continue;
+      std::string argument = trim(line.substr(std::strlen(cd)));
+      if (!changeDirectory(argument) && batch.inItemBlock) return refuseItem(directoryTrouble(argument));
       return Flow::Next;
     }
     if (startsCommand(line, "IF")) {
@@ -231,7 +380,7 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
       if (sameIgnoringCase(word, "ERRORLEVEL")) {
         std::string number = scan.word();
         if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-          say(kSyntaxError);
+          tell(kSyntaxError);
           return Flow::Next;
         }
         long level = number.size() > 6 ? 1000000 : std::stol(number);
@@ -239,7 +388,7 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
       } else if (sameIgnoringCase(word, "EXIST")) {
         std::string file = scan.word();
         if (file.empty()) {
-          say(kSyntaxError);
+          tell(kSyntaxError);
           return Flow::Next;
         }
         condition = dos_.fileExists(file);
@@ -247,14 +396,14 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
         scan.seek(conditionStart);
         auto compared = scan.comparison();
         if (!compared) {
-          say(kSyntaxError);
+          tell(kSyntaxError);
           return Flow::Next;
         }
         condition = compared->first == compared->second;
       }
       std::string command = scan.rest();
       if (command.empty()) {
-        say(kSyntaxError);
+        tell(kSyntaxError);
         return Flow::Next;
       }
       if (condition == negate) return Flow::Next;
@@ -263,23 +412,75 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
     }
     std::string t = trim(line);
     if (t.size() == 2 && t[1] == ':') {
-      if (!dos_.view().changeDrive(t[0])) say(kInvalidDrive);
+      if (!dos_.view().changeDrive(t[0])) {
+        tell(kInvalidDrive);
+        if (batch.inItemBlock) return refuseItem(driveTrouble(t[0]));
+      }
       return Flow::Next;
     }
     return runProgram(line, false, depth);
   }
 }
 
-void BatchRunner::changeDirectory(const std::string& argument) {
+bool BatchRunner::changeDirectory(const std::string& argument) {
   HostDosView& view = dos_.view();
   if (argument.empty()) {
     say(view.currentDirectoryText());
   } else if (argument.size() == 2 && argument[1] == ':') {
-    if (view.drives().count(upper(argument[0]))) say(view.currentDirectoryText(argument[0]));
-    else say(kInvalidDrive);
+    if (!view.drives().count(upper(argument[0]))) {
+      tell(kInvalidDrive);
+      return false;
+    }
+    say(view.currentDirectoryText(argument[0]));
   } else if (!view.changeDirectory(argument)) {
-    say(kInvalidDirectory);
+    tell(kInvalidDirectory);
+    return false;
   }
+  return true;
+}
+
+// The item's program is not run where it was not meant to run: the reason stays on the screen until a key.
+BatchRunner::Flow BatchRunner::refuseItem(const std::string& why) {
+  tellHost(why);
+  if (waitForKey) {
+    tell(kPressAnyKey);
+    out_.flush();
+    waitForKey();
+  }
+  stop_ = true;
+  return Flow::End;
+}
+
+std::string BatchRunner::directoryTrouble(const std::string& argument) const {
+  const HostDosView& view = dos_.view();
+  bool hasDrive = argument.size() >= 2 && argument[1] == ':';
+  if (hasDrive && !view.drives().count(upper(argument[0]))) return driveTrouble(argument[0]);
+  std::string dos = argument;
+  if (!hasDrive && !argument.empty() && (argument[0] == '\\' || argument[0] == '/')) {
+    dos = std::string(1, view.currentDrive()) + ":" + argument;
+  } else if (!hasDrive) {
+    std::string current = view.currentDirectoryText();
+    dos = current + (current.back() == '\\' ? "" : "\\") + argument;
+  }
+  std::string host = view.hostPath(argument);
+  struct stat st;
+  std::string what;
+  if (::stat(host.c_str(), &st) == 0) what = S_ISDIR(st.st_mode) ? "which cannot be entered" : "which is not a directory";
+  else if (errno == ENOENT) what = "which does not exist";
+  else if (errno == ENOTDIR) what = "which is not a directory";
+  else what = std::string("which cannot be reached: ") + std::strerror(errno);
+  return cp437ToUtf8(dos) + " is the host directory " + host + ", " + what + "; the item was not started.";
+}
+
+std::string BatchRunner::driveTrouble(char drive) const {
+  const char letter = upper(drive);
+  const std::string variable = std::string("ZED_DRIVE_") + letter;
+  auto it = dos_.view().drives().find(letter);
+  if (it == dos_.view().drives().end())
+    return std::string("Drive ") + letter + ": stands for no host directory: set " + variable +
+           "=DIRECTORY (the directory it is to be) and start zed again; the item was not started.";
+  return std::string("Drive ") + letter + ": is the host directory " + it->second + " (" + variable +
+         "), which does not exist; the item was not started.";
 }
 
 std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& name) const {
@@ -323,17 +524,20 @@ std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& na
 }
 
 BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, int depth) {
-  std::vector<std::string> words = splitWords(line);
-  if (words.empty()) return Flow::Next;
-  auto found = findProgram(words[0]);
+  auto [name, tail] = programAndTail(line);
+  if (name.empty()) return Flow::Next;
+  auto found = findProgram(name);
   if (!found) {
-    say(kBadCommand);
+    tell(kBadCommand);
     return Flow::Next;
   }
   if (found->batch) {
+    // A batch file's parameters are its words as they stand, quotes and all.
+    std::vector<std::string> words{name};
+    for (const std::string& word : splitWords(tail)) words.push_back(word);
     auto next = load(found->dosPath, words);
     if (!next) {
-      say(kBatchFileMissing);
+      tell(kBatchFileMissing);
       return Flow::End;
     }
     if (!call) {
@@ -341,7 +545,7 @@ BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, in
       return Flow::Chain;
     }
     if (depth + 1 >= kMaxCallDepth) {
-      say(kNestingTooDeep);
+      tell(kNestingTooDeep);
       return Flow::Next;
     }
     runNested(std::move(*next), depth + 1);
@@ -350,9 +554,12 @@ BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, in
   ProgramLaunch launch;
   launch.programLine = trim(line);
   launch.hostProgram = found->hostPath;
-  for (const std::string& word : words) launch.arguments.push_back(HostDosView::hostText(word));
+  launch.arguments.push_back(HostDosView::hostText(name));
+  for (const std::string& word : splitCommandTail(tail)) launch.arguments.push_back(HostDosView::hostText(word));
   launch.hostDirectory = dos_.view().currentHostDirectory();
   launch.dosDirectory = dos_.view().currentDirectoryText();
+  launch.input = input_;
+  launch.output = output_;
   out_.flush();
   if (auto code = starter_.start(launch)) errorLevel_ = *code;
   return Flow::Next;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/dos.h"
+#include "launcher/batch_command_line.h"
 
 namespace zed {
 
@@ -20,6 +21,8 @@ struct ProgramLaunch {
   std::vector<std::string> arguments;  // argument vector: [0] the name as written, then the words (UTF-8)
   std::string hostDirectory;           // the DOS current directory as a host directory
   std::string dosDirectory;            // the same in DOS form, "C:\home\user"
+  int input = -1;                      // host descriptors for standard input and output (a redirection or
+  int output = -1;                     // a pipe); -1: the launcher's own
 };
 
 class ProgramStarter {
@@ -38,6 +41,9 @@ inline constexpr char kInvalidDirectory[] = "Invalid directory";
 inline constexpr char kSyntaxError[] = "Syntax error";
 inline constexpr char kBatchFileMissing[] = "Batch file missing";
 inline constexpr char kNestingTooDeep[] = "Batch files nested too deeply";
+inline constexpr char kFileNotFound[] = "File not found";
+inline constexpr char kFileCreationError[] = "File creation error";
+inline constexpr char kPressAnyKey[] = "Press any key to return to the menu.";
 
 class BatchRunner {
  public:
@@ -49,14 +55,25 @@ class BatchRunner {
   // returns the errorlevel it leaves behind.
   int runFile(const std::string& dosPath, const std::vector<std::string>& parameters, int errorLevel);
 
+  // The menu's launch batch: as runFile, but when the drive line or the CD line of the chosen item's block
+  // fails, the block's program is not run: the DOS message, a line naming the DOS path and the host
+  // directory it stands for (or the variable that maps the drive), the wait for a key, and the end.
+  int runLaunchBatch(const std::string& dosPath, int errorLevel);
+
   // Checked before each line; when it says true the batch ends (Ctrl+C).
   std::function<bool()> interrupted;
+  // Waits for a key after an item was not started; unset: no wait (the dry run, which pauses anyway).
+  std::function<void()> waitForKey;
+  // Redirections are reported instead of opened, so that nothing is written.
+  bool dryRun = false;
 
  private:
   struct Batch {
     std::vector<std::string> lines;
     std::vector<std::string> parameters;  // [0] the batch's own name
     size_t next = 0;
+    bool launch = false;       // the menu's launch batch itself
+    bool inItemBlock = false;  // after an item's label (Y11-Y30) in it
   };
   struct Found {
     std::string dosPath;
@@ -67,12 +84,22 @@ class BatchRunner {
 
   std::optional<Batch> load(const std::string& dosPath, const std::vector<std::string>& parameters);
   void runNested(Batch batch, int depth);
+  int run(std::optional<Batch> batch, int errorLevel);
   Flow runLine(Batch& batch, const std::string& line, int depth);
+  Flow runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands, int depth);
+  Flow runCommand(Batch& batch, std::string line, int depth);
   Flow runProgram(const std::string& line, bool call, int depth);
-  void changeDirectory(const std::string& argument);
+  bool changeDirectory(const std::string& argument);
+  Flow refuseItem(const std::string& why);
+  std::string directoryTrouble(const std::string& argument) const;
+  std::string driveTrouble(char drive) const;
   std::optional<Found> findProgram(const std::string& name) const;
   std::string expand(const std::string& line, const Batch& batch) const;
+  // A command's output (to its redirection while one is in force), and the runner's messages, which
+  // always go to the terminal; both take DOS text.
   void say(const std::string& text);
+  void tell(const std::string& text);
+  void tellHost(const std::string& utf8);
 
   Dos& dos_;
   ProgramStarter& starter_;
@@ -81,9 +108,10 @@ class BatchRunner {
   bool echo_ = true;
   bool stop_ = false;
   std::optional<Batch> chained_;
+  int input_ = -1, output_ = -1;  // the redirection of the command running now
 };
 
-// Splits a program line into its words at blanks and tabs.
+// Splits a line into its words at blanks and tabs.
 std::vector<std::string> splitWords(const std::string& line);
 
 }  // namespace zed

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <map>
 #include <sstream>
@@ -147,6 +150,10 @@ TEST_F(BatchRunnerTest, ProgramLinesFindAndStartTheProgram) {
       {"a relative name with a directory misses PATH", "bin2\\nothing", "", "", {}},
       {"a file that is not executable is no program", "plain", "", "", {}},
       {"an item's file name with arguments", "\\bin1\\tool x", "/bin1/tool", "", {"\\bin1\\tool", "x"}},
+      {"double quotes group words and go", "tool \"my notes.txt\" -x", "/tool", "", {"tool", "my notes.txt", "-x"}},
+      {"a backslash before a quote keeps it", "tool say\\\"hi\\\" C:\\X\\", "/tool", "",
+       {"tool", "say\"hi\"", "C:\\X\\"}},
+      {"a quoted argument in code page 437", "tool \"caf\x82 au lait\"", "/tool", "", {"tool", "caf\u00e9 au lait"}},
   };
   for (const ProgramCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,6 +170,86 @@ TEST_F(BatchRunnerTest, ProgramLinesFindAndStartTheProgram) {
     EXPECT_EQ(r.launches[0].hostDirectory, scratch.str() + c.directory);
     EXPECT_EQ(r.launches[0].arguments, c.arguments);
   }
+}
+
+// A starter whose programs write "<name> read [<their input>]" to their output, as a filter would.
+class FilterStarter : public ProgramStarter {
+ public:
+  std::optional<int> start(const ProgramLaunch& launch) override {
+    std::string input;
+    if (launch.input >= 0) {
+      char buffer[256];
+      for (ssize_t n; (n = ::read(launch.input, buffer, sizeof buffer)) > 0;) input.append(buffer, static_cast<size_t>(n));
+    }
+    std::string text = launch.arguments[0] + " read [" + input + "]\n";
+    if (launch.output >= 0) EXPECT_EQ(::write(launch.output, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    else terminal += text;
+    return 0;
+  }
+  std::string terminal;
+};
+
+TEST_F(BatchRunnerTest, RedirectionsAndPipesConnectCommandsAndFiles) {
+  program("f1");
+  program("f2");
+  scratch.write("IN.TXT", "from a file");
+  scratch.write("OLD.TXT", "old\n");
+  struct Case {
+    const char* name;
+    const char* lines;
+    const char* terminal;                             // what the runner and the programs wrote there
+    std::vector<std::pair<std::string, std::string>> files;  // host file, its contents afterwards
+  };
+  const Case cases[] = {
+      {"> creates the file with what ECHO shows", "ECHO x > NEW.TXT", "", {{"NEW.TXT", "x\n"}}},
+      {"> writes over, >> adds", "ECHO one > OLD.TXT\nECHO two>>OLD.TXT\nECHO three >> MORE.TXT", "",
+       {{"OLD.TXT", "one\ntwo\n"}, {"MORE.TXT", "three\n"}}},
+      {"a program's output", "f1 > OUT.TXT", "", {{"OUT.TXT", "f1 read []\n"}}},
+      {"< gives a program its input", "f1 < IN.TXT", "f1 read [from a file]\n", {}},
+      {"both at once", "f1 <IN.TXT >OUT.TXT", "", {{"OUT.TXT", "f1 read [from a file]\n"}}},
+      {"a pipe", "f1 < IN.TXT | f2", "f2 read [f1 read [from a file]\n]\n", {}},
+      {"ECHO into a pipe, into a file", "ECHO hi | f1 | f2 > OUT.TXT", "",
+       {{"OUT.TXT", "f2 read [f1 read [hi\n]\n]\n"}}},
+      {"NUL takes everything, any ending or directory", "ECHO x > NUL\nf1 > \\DEV\\NUL.TXT", "", {}},
+      {"quotes keep the signs in the text", "ECHO \"a > b | c\"", "\"a > b | c\"\n", {}},
+      {"a file name in code page 437", "ECHO x > CAF\x82.TXT", "", {{"CAF\u00e9.TXT", "x\n"}}},
+      {"a missing input file", "f1 < NONE.TXT > OUT2.TXT\nECHO after", "File not found\nafter\n", {}},
+      {"an output file that cannot be made", "f1 > \\NODIR\\OUT.TXT", "File creation error\n", {}},
+      {"a sign without a file name", "ECHO x >", "Syntax error\n", {}},
+      {"the redirection of an IF's command", "IF EXIST IN.TXT ECHO yes > YES.TXT", "", {{"YES.TXT", "yes\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"NEW.TXT", "OUT.TXT", "OUT2.TXT", "MORE.TXT", "YES.TXT", "NUL", "CAF\u00e9.TXT"})
+      std::filesystem::remove(scratch.path() / f);
+    scratch.write("OLD.TXT", "old\n");
+    FilterStarter filters;
+    scratch.write("RUN.BAT", std::string("@ECHO OFF\r\n") + c.lines + "\r\n");
+    Dos dos(HostDosView({{'E', scratch.str()}}, scratch.str()), {}, "");
+    std::ostringstream out;
+    BatchRunner runner(dos, filters, out);
+    runner.runFile("E:\\RUN.BAT", {}, 0);
+    EXPECT_EQ(out.str() + filters.terminal, c.terminal);
+    for (const auto& [file, contents] : c.files) EXPECT_EQ(scratch.read(file), contents) << file;
+    EXPECT_FALSE(scratch.exists("NUL"));
+    EXPECT_FALSE(scratch.exists("OUT2.TXT"));
+  }
+}
+
+TEST_F(BatchRunnerTest, ADryRunOpensNoRedirection) {
+  program("f1");
+  scratch.write("RUN.BAT", "@ECHO OFF\r\nf1 < IN.TXT > OUT.TXT\r\nECHO x >> LOG.TXT\r\n");
+  Dos dos(HostDosView({{'E', scratch.str()}}, scratch.str()), {}, "");
+  std::ostringstream out;
+  BatchRunner runner(dos, starter, out);
+  runner.dryRun = true;
+  runner.runFile("E:\\RUN.BAT", {}, 0);
+  EXPECT_EQ(out.str(), "Would read " + scratch.str() + "/IN.TXT\nWould write " + scratch.str() + "/OUT.TXT\nWould append to " +
+                           scratch.str() + "/LOG.TXT\nx\n");
+  EXPECT_FALSE(scratch.exists("OUT.TXT"));
+  EXPECT_FALSE(scratch.exists("LOG.TXT"));
+  ASSERT_EQ(starter.launches.size(), 1u);
+  EXPECT_EQ(starter.launches[0].output, -1);
 }
 
 TEST_F(BatchRunnerTest, AProgramsExitCodeBecomesTheErrorLevel) {
@@ -266,6 +353,62 @@ TEST_F(BatchRunnerTest, LaunchBatchReachesTheBlockOfEveryExitCode) {
     EXPECT_EQ(r.launches[0].hostProgram, scratch.str() + item.program);
     EXPECT_EQ(r.launches[0].hostDirectory, scratch.str() + item.directory);
   }
+}
+
+// An item whose directory or drive is missing does not run elsewhere: the launch batch's block stops at
+// the failing line, says why and waits for a key. A batch of the user's keeps the usual rules.
+TEST_F(BatchRunnerTest, AnItemWhoseDirectoryOrDriveIsMissingIsNotStarted) {
+  program("tool");
+  program("M\u00fcsik/tool");
+  struct Case {
+    const char* path;
+    std::string output;  // "" when the item runs
+    std::string ranIn;
+  };
+  const std::string s = scratch.str();
+  const Case cases[] = {
+      {"E:\\NO\\SUCH", "Invalid directory\nE:\\NO\\SUCH is the host directory " + s +
+                           "/NO/SUCH, which does not exist; the item was not started.\n", ""},
+      {"\\no\\dir", "Invalid directory\nE:\\no\\dir is the host directory " + s +
+                       "/no/dir, which does not exist; the item was not started.\n", ""},
+      {"E:\\tool", "Invalid directory\nE:\\tool is the host directory " + s +
+                    "/tool, which is not a directory; the item was not started.\n", ""},
+      {"Q:\\X", "Invalid drive\nDrive Q: stands for no host directory: set ZED_DRIVE_Q=DIRECTORY (the directory "
+                 "it is to be) and start zed again; the item was not started.\n", ""},
+      {"F:\\", "Invalid drive\nDrive F: is the host directory " + s +
+                "/gone (ZED_DRIVE_F), which does not exist; the item was not started.\n", ""},
+      {"E:\\M\x81SIK", "", "/M\u00fcsik"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Menu menu;
+    menu.item(1, 1) = {"Item", c.path, "tool", 0};
+    menu.item(1, 2) = {"Other", "", "tool", 0};
+    scratch.write("MENU.BAT", launchBatchText(menu));
+    Dos dos(HostDosView({{'E', s}, {'F', s + "/gone"}}, s), {}, "");
+    std::ostringstream out;
+    starter.launches.clear();
+    BatchRunner runner(dos, starter, out);
+    int waits = 0;
+    runner.waitForKey = [&] { ++waits; };
+    runner.runLaunchBatch("E:\\MENU.BAT", 11);
+    if (c.output.empty()) {
+      EXPECT_EQ(out.str(), "");
+      ASSERT_EQ(starter.launches.size(), 1u);
+      EXPECT_EQ(starter.launches[0].hostDirectory, s + c.ranIn);
+      EXPECT_EQ(waits, 0);
+      continue;
+    }
+    EXPECT_EQ(out.str(), c.output + "Press any key to return to the menu.\n");
+    EXPECT_TRUE(starter.launches.empty());
+    EXPECT_EQ(waits, 1);
+  }
+
+  // The same lines run as a batch of one's own: the DOS message, and the program runs all the same.
+  starter.launches.clear();
+  Result own = runBatch("@ECHO OFF\r\nQ:\r\nCD \\NO\\SUCH\r\ntool\r\n");
+  EXPECT_EQ(own.output, "Invalid drive\nInvalid directory\n");
+  EXPECT_EQ(own.launches.size(), 1u);
 }
 
 }  // namespace

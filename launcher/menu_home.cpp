@@ -1,6 +1,5 @@
 #include "launcher/menu_home.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,11 +65,7 @@ std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::st
   std::string data = valueOf(environment, "XDG_DATA_HOME");
   if (!data.empty() && data[0] == '/') return withoutTrailingSlashes(data) + "/zed";
   std::string home = valueOf(environment, "HOME");
-  if (home.empty() || home[0] != '/') {
-    const passwd* pw = ::getpwuid(::getuid());
-    if (!pw || !pw->pw_dir || pw->pw_dir[0] != '/') return std::nullopt;
-    home = pw->pw_dir;
-  }
+  if (home.empty() || home[0] != '/') return std::nullopt;
   home = withoutTrailingSlashes(home);
   return (home == "/" ? "" : home) + "/.local/share/zed";
 }

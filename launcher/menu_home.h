@@ -10,7 +10,7 @@
 namespace zed {
 
 // $ZED_MENUS when set (relative to `cwd` when relative), else $XDG_DATA_HOME/zed when that is absolute,
-// else $HOME/.local/share/zed (the password database's home when HOME is unset); nullopt without a home.
+// else $HOME/.local/share/zed; nullopt without an absolute HOME.
 std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::string>& environment,
                                              const std::string& cwd);
 

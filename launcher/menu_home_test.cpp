@@ -28,11 +28,9 @@ TEST(MenuHome, ComesFromZedMenusThenXdgDataHomeThenHome) {
       {{{"HOME", "/"}}, "/.local/share/zed"},
   };
   for (const Case& c : cases) EXPECT_EQ(menuHomeDirectory(c.env, "/work"), c.dir) << c.dir;
-  // Without HOME, the password database's home.
-  auto fallback = menuHomeDirectory({}, "/work");
-  ASSERT_TRUE(fallback.has_value());
-  EXPECT_EQ(fallback->front(), '/');
-  EXPECT_NE(fallback->find("/.local/share/zed"), std::string::npos);
+  // Without a home there is no menu directory: menus are looked for along PATH only.
+  EXPECT_EQ(menuHomeDirectory({}, "/work"), std::nullopt);
+  EXPECT_EQ(menuHomeDirectory({{"HOME", "relative"}}, "/work"), std::nullopt);
 }
 
 TEST(MenuHome, IsMadeWithAZedExeLinkThatStaysOnceThere) {

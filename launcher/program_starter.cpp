@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <pthread.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,7 @@ struct ChildStart {
   char** argv;
   char** envp;
   const char* directory;  // nullptr: the current one
+  int input, output;      // descriptors for standard input and output; -1 keeps the launcher's
   volatile int error;     // set by the child when it could not start the program
 };
 
@@ -47,7 +49,9 @@ pid_t startChild(ChildStart& c) {
     byDefault.sa_handler = SIG_DFL;
     for (int signal : kLauncherSignals) ::sigaction(signal, &byDefault, nullptr);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (!c.directory || ::chdir(c.directory) == 0) ::execve(c.program, c.argv, c.envp);
+    bool ready = (c.input < 0 || ::dup2(c.input, STDIN_FILENO) >= 0) &&
+                 (c.output < 0 || ::dup2(c.output, STDOUT_FILENO) >= 0) && (!c.directory || ::chdir(c.directory) == 0);
+    if (ready) ::execve(c.program, c.argv, c.envp);
     c.error = errno;
     ::_exit(127);
   }
@@ -66,13 +70,13 @@ void forwardSignalToRunningProgram(int signal) {
 
 std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
                                   const std::string& directory, const std::vector<std::string>* environment,
-                                  std::string& error) {
+                                  std::string& error, int input, int output) {
   std::vector<std::string> args = arguments.empty() ? std::vector<std::string>{program} : arguments;
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp;
   if (environment) envp = pointers(*environment);
   ChildStart child{program.c_str(), argv.data(), environment ? envp.data() : environ,
-                   directory.empty() ? nullptr : directory.c_str(), 0};
+                   directory.empty() ? nullptr : directory.c_str(), input, output, 0};
   pid_t pid = startChild(child);
   int spawnError = pid < 0 ? errno : child.error;
   if (pid > 0 && spawnError != 0) {
@@ -99,9 +103,24 @@ std::optional<int> runHostProgram(const std::string& program, const std::vector<
   return 255;
 }
 
+void waitForAnyKey() {
+  termios before;
+  if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &before) != 0) return;
+  termios raw = before;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);  // a key typed before the message does not answer it
+  char key[16];
+  ::read(STDIN_FILENO, key, sizeof key);  // a signal (Ctrl+C) ends the wait as well
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
+}
+
 std::optional<int> HostProgramStarter::start(const ProgramLaunch& launch) {
   std::string error;
-  auto code = runHostProgram(launch.hostProgram, launch.arguments, launch.hostDirectory, nullptr, error);
+  auto code = runHostProgram(launch.hostProgram, launch.arguments, launch.hostDirectory, nullptr, error,
+                             launch.input, launch.output);
   if (!code) errors_ << "Cannot start " << launch.hostProgram << ": " << error << '\n' << std::flush;
   return code;
 }

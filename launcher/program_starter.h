@@ -19,11 +19,16 @@ inline constexpr int kLauncherSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Starts `program` directly (no shell) with `arguments` as its argument vector, in `directory` ("" keeps
 // the current one), with `environment` ("NAME=value" entries; nullptr passes this process's own), attached
-// to the terminal, and waits for it. Returns its exit code, 128 + the signal number when a signal ended
-// it, or nullopt when it could not be started (`error` then says why).
+// to the terminal (standard input and output from `input` and `output` when they are not -1), and waits
+// for it. Returns its exit code, 128 + the signal number when a signal ended it, or nullopt when it could
+// not be started (`error` then says why).
 std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
                                   const std::string& directory, const std::vector<std::string>* environment,
-                                  std::string& error);
+                                  std::string& error, int input = -1, int output = -1);
+
+// Waits for one key on the terminal of standard input (its line mode off meanwhile); returns at once when
+// standard input is no terminal.
+void waitForAnyKey();
 
 // Signals that end the launcher while a program runs are passed on to the program: the launcher's
 // handler calls this with the signal number.

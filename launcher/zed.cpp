@@ -184,7 +184,9 @@ int main(int argc, char** argv) {
     }
     interruptedBatch = 0;
     runner.interrupted = [] { return interruptedBatch != 0; };
-    runner.runFile(batch, {}, exitCode);
+    runner.dryRun = options.dryRun;
+    if (!options.dryRun) runner.waitForKey = waitForAnyKey;
+    runner.runLaunchBatch(batch, exitCode);
     std::cout.flush();
   };
   steps.say = [](const std::string& line) { std::cout << line << std::endl; };
