@@ -202,6 +202,61 @@ TEST_F(TerminalSession, AnErrorScreenEndsWithStatus1AndALineSayingWhatToDo) {
   EXPECT_EQ(left->screen().find("zed:"), std::string::npos) << left->screen();
 }
 
+// Items whose directory or drive is missing, and one in a directory with a non-ASCII name: a canary shows
+// whether the item's program ran, and where.
+TEST_F(TerminalSession, AnItemRunsInItsOwnDirectoryOrNotAtAll) {
+  auto canary = scratch.write("bin/canary", "#!/bin/sh\necho \"ran in $(pwd)\" >> " + scratch.str() + "/canary.log\n");
+  ::chmod(canary.c_str(), 0755);
+  scratch.mkdir("M\u00fcsik");
+  Menu menu;
+  menu.borderColor = 7;
+  menu.normalColor = 3;
+  menu.highlightSet = 14;
+  menu.item(1, 1) = {"Missing directory", "M:\\no\\such", "canary", 0};
+  menu.item(1, 2) = {"Missing drive", "Q:\\x", "canary", 0};
+  menu.item(2, 1) = {"Music", "M:\\M\x81sik", "canary", 0};
+  scratch.write("menus/ITEMS.ZDL", encodeMenuFile(menu));
+  scratch.write("menus/ITEMS.BAT", launchBatchText(menu));
+  const std::string notStarted = "the item was not started.";
+  const std::string press = "Press any key to return to the menu.";
+
+  auto t = start(120, 25, "/S ITEMS");
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"Enter"});
+  ASSERT_TRUE(t->waitForText(press)) << t->screen();
+  EXPECT_NE(t->screen().find("Invalid directory"), std::string::npos) << t->screen();
+  EXPECT_NE(t->screen().find("M:\\no\\such is the host directory " + scratch.str() + "/no/such, which does not exist; " +
+                             notStarted),
+            std::string::npos)
+      << t->screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(scratch.exists("canary.log"));
+  EXPECT_FALSE(menuShown(t->screen()));  // it waits for the key
+  t->keys({"x"});
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+
+  t->keys({"Right", "Enter"});
+  ASSERT_TRUE(t->waitForText(press)) << t->screen();
+  EXPECT_NE(t->screen().find("Invalid drive"), std::string::npos) << t->screen();
+  EXPECT_NE(t->screen().find("set ZED_DRIVE_Q=DIRECTORY"), std::string::npos) << t->screen();
+  EXPECT_FALSE(scratch.exists("canary.log"));
+  t->keys({"x"});
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+
+  t->keys({"Down", "Enter"});
+  ASSERT_TRUE(t->waitFor([&](const std::string&) { return scratch.exists("canary.log"); })) << t->screen();
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+  EXPECT_EQ(scratch.read("canary.log"), "ran in " + fs::canonical(scratch.path()).string() + "/M\u00fcsik\n");
+
+  // The dry run says the same instead of what it would start.
+  auto dry = start(120, 25, "--dry-run /S ITEMS");
+  ASSERT_TRUE(dry->waitFor(menuShown)) << dry->screen();
+  dry->keys({"Enter"});
+  ASSERT_TRUE(dry->waitForText(kPause)) << dry->screen();
+  EXPECT_NE(dry->screen().find("which does not exist; " + notStarted), std::string::npos) << dry->screen();
+  EXPECT_EQ(dry->screen().find("Would start"), std::string::npos) << dry->screen();
+}
+
 TEST_F(TerminalSession, AnItemWithThePauseShowsThePromptOverItsOutput) {
   auto t = start();
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
