@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -106,13 +107,11 @@ TEST_F(EndReports, EachErrorScreenSaysWhichItIsAndTheFile) {
   }
 }
 
+// A menu file the user may not write (read-only): the save is refused, with the system's words for it.
 TEST_F(EndReports, AFailedSaveNamesTheFileAndTheSystemsReason) {
-  root.write("MENUS/DEFLTMNU.ZDL", menuFile());
-  Ended e = run(root, "", "Alt-E\nAlt-Q\nDown\nDown\nEnter\nWait 1\nEsc\n", [&](VirtualPc& pc) {
-    pc.dos().faultHook = [](const std::string& operation, const std::string& hostPath) {
-      if (operation == "create") throw RuntimeError{err::kPermissionDenied, EACCES, hostPath};
-    };
-  });
+  auto file = root.write("MENUS/DEFLTMNU.ZDL", menuFile());
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  Ended e = run(root, "", "Alt-E\nAlt-Q\nDown\nDown\nEnter\nWait 1\nEsc\n");
   EXPECT_EQ(e.exitCode, 1);
   ASSERT_TRUE(e.report);
   EXPECT_EQ(e.report->screen, endscreen::kMenuFileError);

@@ -29,7 +29,9 @@ constexpr char kFreshSuffix[] = ".zed-new";
 // What commits of an earlier kind left: ".NAME.new-PID-N" and ".NAME.new-PID-N.old".
 constexpr char kLegacyInfix[] = ".new-";
 
-[[noreturn]] void raise(int error, const std::string& path) { throw RuntimeError{dosErrorNumber(error, path)}; }
+[[noreturn]] void raise(int error, const std::string& path) {
+  throw RuntimeError{dosErrorNumber(error, path), error, path};
+}
 
 bool refusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
