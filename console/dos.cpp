@@ -21,6 +21,7 @@ namespace zed {
 namespace {
 
 constexpr int kFileNumbers = 15;
+constexpr size_t kReadBufferSize = 65536;  // more than any menu file
 
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -100,6 +101,7 @@ Dos::Dos(Dos&& o) noexcept
       files_(std::exchange(o.files_, {})),
       paths_(std::exchange(o.paths_, {})),
       readOnly_(std::exchange(o.readOnly_, {})),
+      buffers_(std::exchange(o.buffers_, {})),
       written_(std::move(o.written_)) {}
 
 Dos& Dos::operator=(Dos&& o) noexcept {
@@ -113,6 +115,7 @@ Dos& Dos::operator=(Dos&& o) noexcept {
     files_ = std::exchange(o.files_, {});
     paths_ = std::exchange(o.paths_, {});
     readOnly_ = std::exchange(o.readOnly_, {});
+    buffers_ = std::exchange(o.buffers_, {});
     written_ = std::move(o.written_);
   }
   return *this;
@@ -195,22 +198,50 @@ int Dos::openForReadWrite(const std::string& dosPath) {
   return number;
 }
 
-std::string Dos::readAt(int handle, long offset, int count) {
-  auto it = files_.find(handle);
-  if (it == files_.end()) throw RuntimeError{err::kBadFileNumber};
-  if (offset < 0 || count < 0) throw RuntimeError{err::kIllegalFunctionCall};
+// Reads `size` bytes at `offset` into `out`; fewer only at the end of the file, or, with `once`, where one
+// host read gave fewer. Returns the count read.
+size_t Dos::hostRead(int handle, long offset, char* out, size_t size, bool once) {
   fault("read", paths_[handle]);
-  std::string bytes(static_cast<size_t>(count), '\0');
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pread(it->second, bytes.data() + done, bytes.size() - done, offset + static_cast<long>(done));
+  while (done < size && !(once && done > 0)) {
+    ssize_t n = ::pread(files_[handle], out + done, size - done, offset + static_cast<long>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       raise(errno, paths_[handle]);
     }
-    if (n == 0) break;  // past the end: the rest stays NUL
+    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  return done;
+}
+
+std::string Dos::readAt(int handle, long offset, int count) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) throw RuntimeError{err::kBadFileNumber};
+  if (offset < 0 || count < 0) throw RuntimeError{err::kIllegalFunctionCall};
+  std::string bytes(static_cast<size_t>(count), '\0');  // past the end: the rest stays NUL
+  if (!readOnly_[handle]) {
+    hostRead(handle, offset, bytes.data(), bytes.size());
+    return bytes;
+  }
+  // A file opened for reading is read through a buffer: a program that reads a few bytes at a time (the
+  // menu file, field by field) costs one host read.
+  ReadBuffer& buffer = buffers_[handle];
+  const long end = offset + count;
+  const long bufferEnd = buffer.start + static_cast<long>(buffer.bytes.size());
+  if (!buffer.filled || offset < buffer.start || (end > bufferEnd && !buffer.toEnd)) {
+    buffer.bytes.resize(std::max(bytes.size(), kReadBufferSize));
+    buffer.filled = false;
+    size_t n = hostRead(handle, offset, buffer.bytes.data(), buffer.bytes.size(), true);
+    struct stat st;
+    buffer.toEnd = n == 0 || (n < buffer.bytes.size() && ::fstat(it->second, &st) == 0 &&
+                              st.st_size <= offset + static_cast<long>(n));
+    buffer.bytes.resize(n);
+    buffer.start = offset;
+    buffer.filled = true;
+  }
+  if (offset - buffer.start < static_cast<long>(buffer.bytes.size()))
+    buffer.bytes.copy(bytes.data(), bytes.size(), static_cast<size_t>(offset - buffer.start));
   return bytes;
 }
 
@@ -222,6 +253,8 @@ void Dos::writeAt(int handle, long offset, const std::string& bytes) {
   const std::string& host = paths_[handle];
   fault("write", host);
   noteWritten(host);
+  for (const auto& [number, path] : paths_)
+    if (path == host) buffers_.erase(number);  // what was read of the file through another handle
   if (int e = writeAll(it->second, offset, bytes)) raise(e, host);
 }
 
@@ -233,6 +266,7 @@ void Dos::close(int handle) {
   files_.erase(it);
   paths_.erase(handle);
   readOnly_.erase(handle);
+  buffers_.erase(handle);
   try {
     fault("close", host);
   } catch (...) {
@@ -274,6 +308,7 @@ void Dos::closeAll() {
   files_.clear();
   paths_.clear();
   readOnly_.clear();
+  buffers_.clear();
 }
 
 void Dos::noteWritten(const std::string& hostPath) {

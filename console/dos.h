@@ -148,6 +148,15 @@ class Dos {
   std::map<int, int> files_;  // file number -> host descriptor
   std::map<int, std::string> paths_;  // file number -> host path
   std::map<int, bool> readOnly_;      // file number -> opened for reading only
+  // What was last read from the host of a file opened for reading: `bytes` from `start`, and whether the
+  // file ends after them.
+  struct ReadBuffer {
+    long start = 0;
+    std::string bytes;
+    bool toEnd = false, filled = false;
+  };
+  std::map<int, ReadBuffer> buffers_;  // file number -> its buffer
+  size_t hostRead(int handle, long offset, char* out, size_t size, bool once = false);
   void noteWritten(const std::string& hostPath);
   std::vector<std::string> written_;
 };

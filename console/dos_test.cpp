@@ -153,6 +153,39 @@ TEST_F(DosTest, ByteOffsetReadAndWrite) {
   EXPECT_EQ(dos.writtenHostPaths(), (std::vector<std::string>{host("menus/old.zdl"), host("menus/NEW.ZDL")}));
 }
 
+TEST_F(DosTest, SmallReadsOfAFileOpenedForReadingAreOneHostRead) {
+  std::string big(100000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  s.write("menus/menu.zdl", big);
+  int hostReads = 0;
+  dos.faultHook = [&](const std::string& op, const std::string&) { hostReads += op == "read"; };
+  int f = dos.openForReading("M:\\MENUS\\MENU.ZDL");
+  auto expected = [&](long offset, int count) {
+    std::string want(static_cast<size_t>(count), '\0');
+    for (long i = 0; i < count && offset + i < static_cast<long>(big.size()); ++i)
+      want[static_cast<size_t>(i)] = big[static_cast<size_t>(offset + i)];
+    return want;
+  };
+  struct Step {
+    long offset;
+    int count;
+  };
+  // Field by field from the start, as the menu file is read, and back: one host read.
+  for (Step st : {Step{0, 10}, Step{10, 3}, Step{13, 2}, Step{15, 6}, Step{21, 16}, Step{3, 4}})
+    EXPECT_EQ(dos.readAt(f, st.offset, st.count), expected(st.offset, st.count)) << st.offset;
+  EXPECT_EQ(hostReads, 1);
+  // Across the buffer's end, far on, and past the end of the file.
+  for (Step st : {Step{65530, 12}, Step{99990, 20}, Step{200000, 3}})
+    EXPECT_EQ(dos.readAt(f, st.offset, st.count), expected(st.offset, st.count)) << st.offset;
+
+  // Bytes written through another handle are what a later read sees.
+  int w = dos.openForReadWrite("M:\\MENUS\\MENU.ZDL");
+  dos.writeAt(w, 4, "XYZ");
+  EXPECT_EQ(dos.readAt(f, 3, 5), "dXYZh");
+  dos.close(f);
+  dos.close(w);
+}
+
 TEST_F(DosTest, ReadWholeFile) {
   s.write("a.txt", std::string("a\0b", 3));
   s.mkdir("d");
