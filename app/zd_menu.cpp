@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <exception>
-#include <iostream>
 #include <string>
 
 #include "app/program.h"
@@ -44,7 +43,9 @@ int main(int argc, char** argv) {
   }
   // The terminal has been given back by now (TerminalPc's destructor).
   if (!failure.empty()) {
-    std::cerr << "zd-menu: " << failure << '\n';
+    const std::string line = "zd-menu: " + failure + "\n";
+    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+    }  // nothing more can be done
     return 0;  // abnormal termination: the launcher stops
   }
   return code;

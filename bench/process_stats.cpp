@@ -58,16 +58,32 @@ std::optional<double> runSeconds(pid_t pid) {
   return parseRunSeconds(*text);
 }
 
-std::optional<long> parsePeakResidentKb(const std::string& text) {
+// The number after "name:" on its line of a /proc/<pid>/status text.
+std::optional<long> statusField(const std::string& text, const std::string& name) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind("VmHWM:", 0) != 0) continue;
-    std::istringstream value(line.substr(6));
-    long kb = 0;
-    if (value >> kb) return kb;
+    if (line.rfind(name + ":", 0) != 0) continue;
+    std::istringstream value(line.substr(name.size() + 1));
+    long n = 0;
+    if (value >> n) return n;
   }
   return std::nullopt;
+}
+
+std::optional<long> parsePeakResidentKb(const std::string& text) { return statusField(text, "VmHWM"); }
+
+std::optional<long> parseContextSwitches(const std::string& text) {
+  auto voluntary = statusField(text, "voluntary_ctxt_switches");
+  auto forced = statusField(text, "nonvoluntary_ctxt_switches");
+  if (!voluntary || !forced) return std::nullopt;
+  return *voluntary + *forced;
+}
+
+std::optional<long> contextSwitches(pid_t pid) {
+  auto text = readFile("/proc/" + std::to_string(pid) + "/status");
+  if (!text) return std::nullopt;
+  return parseContextSwitches(*text);
 }
 
 std::optional<long> peakResidentKb(pid_t pid) {

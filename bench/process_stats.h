@@ -27,6 +27,11 @@ std::optional<double> runSeconds(pid_t pid);
 std::optional<long> parsePeakResidentKb(const std::string& statusText);
 std::optional<long> peakResidentKb(pid_t pid);
 
+// How often the process has been switched out (voluntary_ctxt_switches + nonvoluntary_ctxt_switches of
+// /proc/<pid>/status): each wake-up of a sleeping process ends in one.
+std::optional<long> parseContextSwitches(const std::string& statusText);
+std::optional<long> contextSwitches(pid_t pid);
+
 // A running child of `parent` with the command name `name`.
 std::optional<pid_t> findChild(pid_t parent, const std::string& name);
 

@@ -33,6 +33,11 @@ TEST(PeakResident, ReadsVmHwm) {
   EXPECT_FALSE(parsePeakResidentKb("VmHWM:\tlots\n"));
 }
 
+TEST(ContextSwitches, AddsTheVoluntaryAndTheForcedOnes) {
+  EXPECT_EQ(parseContextSwitches("VmHWM:\t 10 kB\nvoluntary_ctxt_switches:\t981\nnonvoluntary_ctxt_switches:\t19\n"), 1000);
+  EXPECT_FALSE(parseContextSwitches("voluntary_ctxt_switches:\t981\n"));
+}
+
 TEST(RunSeconds, ReadsTheNanosecondsOnAProcessor) {
   EXPECT_DOUBLE_EQ(parseRunSeconds("72500000 1200 993\n").value_or(-1), 0.0725);
   EXPECT_FALSE(parseRunSeconds(""));
@@ -55,6 +60,8 @@ TEST(ProcessStat, FindsARunningChildByName) {
   EXPECT_EQ(self->parent, getppid());
   EXPECT_TRUE(peakResidentKb(getpid()).value_or(0) > 0);
   EXPECT_TRUE(runSeconds(getpid()).value_or(0) > 0);
+  // A sleeper that has started has been switched out at least once.
+  EXPECT_GT(contextSwitches(child).value_or(0), 0);
 }
 
 }  // namespace

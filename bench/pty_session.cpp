@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <ctime>
 #include <thread>
 
 namespace zed::bench {
@@ -50,6 +52,14 @@ PtySession::PtySession(const std::vector<std::string>& argv, const std::vector<s
     }
   }
 
+  // The child notes the time just before its execve here, so that what the fork costs the benchmark is
+  // not counted against the program.
+  void* shared = ::mmap(nullptr, sizeof(long long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) throw std::runtime_error(std::string("mmap: ") + std::strerror(errno));
+  execNs_ = static_cast<volatile long long*>(shared);
+  *execNs_ = 0;
+  volatile long long* execNs = execNs_;
+
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -58,7 +68,12 @@ PtySession::PtySession(const std::vector<std::string>& argv, const std::vector<s
   if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0) {
     if (::chdir(directory.c_str()) != 0) _exit(126);
-    for (const std::string& c : candidates) ::execve(c.c_str(), argp.data(), envp.data());
+    for (const std::string& c : candidates) {
+      struct timespec now;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      *execNs = now.tv_sec * 1000000000LL + now.tv_nsec;
+      ::execve(c.c_str(), argp.data(), envp.data());
+    }
     _exit(127);
   }
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -67,6 +82,14 @@ PtySession::PtySession(const std::vector<std::string>& argv, const std::vector<s
 PtySession::~PtySession() {
   finish(std::chrono::milliseconds(0));
   if (master_ >= 0) ::close(master_);
+  ::munmap(const_cast<long long*>(execNs_), sizeof(long long));
+}
+
+Clock::time_point PtySession::execed() const {
+  const long long ns = *execNs_;
+  if (ns == 0) return started_;
+  // steady_clock is CLOCK_MONOTONIC.
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
 }
 
 std::optional<Output> PtySession::read(Clock::time_point deadline) {

@@ -29,6 +29,9 @@ class PtySession {
 
   pid_t pid() const { return pid_; }
   Clock::time_point started() const { return started_; }
+  // When the child, already forked and in its directory, called execve (the last try along PATH); the start
+  // when it never got so far.
+  Clock::time_point execed() const;
 
   // The next piece of output that arrives before `deadline`; nullopt at the deadline or once the
   // program has closed the terminal.
@@ -46,6 +49,7 @@ class PtySession {
   bool reaped_ = false;
   int status_ = 0;
   Clock::time_point started_;
+  volatile long long* execNs_ = nullptr;  // shared with the child: CLOCK_MONOTONIC at its execve, in ns
 };
 
 }  // namespace zed::bench

@@ -27,6 +27,9 @@ TEST(PtySession, RunsTheProgramOnATerminalOfTheGivenSize) {
   int status = s.finish(milliseconds(2000));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
+  // The child noted its execve after the fork began.
+  EXPECT_GT(s.execed(), s.started());
+  EXPECT_LT(s.execed(), Clock::now());
 }
 
 TEST(PtySession, SendsInputAndEndsAProgramThatWillNotStop) {

@@ -1,6 +1,8 @@
 #include "bench/report_table.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace zed::bench {
 
@@ -16,68 +18,122 @@ std::string fixed(double v, int decimals) {
 std::string ratio(double a, double b) { return b > 0 ? fixed(a / b, 2) : "–"; }
 std::string yesNo(bool met) { return met ? "yes" : "no"; }
 
-double perSecond(long bytes, double seconds) { return seconds > 0 ? static_cast<double>(bytes) / seconds : 0; }
+// "9.5 (8.2–9.8)": median, min and max in milliseconds.
+std::string spreadText(const Spread& s) {
+  return fixed(s.median * 1000, 1) + " (" + fixed(s.min * 1000, 1) + "–" + fixed(s.max * 1000, 1) + ")";
+}
+
+double perSecond(double n, double seconds) { return seconds > 0 ? n / seconds : 0; }
+
+// The scheduler's nanosecond figure where there is one, else the clock ticks.
+double busySeconds(const IdleResult& i) { return i.runSeconds >= 0 ? i.runSeconds : i.cpuSeconds; }
+double corePercent(const IdleResult& i) { return i.seconds > 0 ? 100.0 * busySeconds(i) / i.seconds : 0; }
+double wakeupsPerSecond(const IdleResult& i) { return perSecond(static_cast<double>(i.wakeups), i.seconds); }
 
 }  // namespace
 
-std::string startTimeText(const Figures& f) {
-  return fixed(f.startMedian * 1000, 1) + " (" + fixed(f.startMin * 1000, 1) + "–" + fixed(f.startMax * 1000, 1) + ")";
+Spread spreadOf(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  s.min = v.front();
+  s.max = v.back();
+  s.runs = static_cast<int>(n);
+  return s;
 }
 
-std::vector<Row> tableRows(const Figures& m, const Figures& p,
-                           const std::string& peerName) {
+std::vector<Row> tableRows(const Report& r) {
+  const Figures* columns[4] = {&r.menu, &r.zed, &r.dialog, &r.whiptail};
   std::vector<Row> rows;
-  auto both = [&](std::string figure, double a, double b, int decimals, std::string target = "",
-                  std::string met = "") {
-    rows.push_back({std::move(figure), fixed(a, decimals), fixed(b, decimals), ratio(a, b), std::move(target),
-                    std::move(met)});
+  // A row of one figure of every program; the target is met where `meets` holds for zd-menu both started
+  // directly and through zed.
+  auto each = [&](std::string figure, const std::function<double(const Figures&)>& value, int decimals,
+                  std::string target = "", const std::function<bool(const Figures&)>& meets = {}) {
+    Row row{std::move(figure), {}, std::move(target), ""};
+    for (int c = 0; c < 4; ++c) row.cells[c] = fixed(value(*columns[c]), decimals);
+    if (meets) row.met = yesNo(meets(r.menu) && meets(r.zed));
+    rows.push_back(std::move(row));
   };
 
-  both("first complete screen, bytes", static_cast<double>(m.firstScreenBytes),
-       static_cast<double>(p.firstScreenBytes), 0, "≤ " + peerName, yesNo(m.firstScreenBytes <= p.firstScreenBytes));
+  const int runs = r.menu.start.runs;
+  Row start{"first complete screen, ms from exec: median (min–max) of " + std::to_string(runs) + " runs", {}, "", ""};
+  for (int c = 0; c < 4; ++c) start.cells[c] = spreadText(columns[c]->start);
+  rows.push_back(start);
+  const double dialogStart = r.dialog.start.median, whiptailStart = r.whiptail.start.median;
+  Row overDialog{"first complete screen ÷ dialog's (medians)", {}, "zd-menu ≤ " + fixed(kStartOverDialog, 2), ""};
+  Row overWhiptail{"first complete screen ÷ whiptail's (medians)", {},
+                   "zd-menu ≤ " + fixed(kStartOverWhiptail, 2) + ", through zed ≤ " + fixed(kZedStartOverWhiptail, 2),
+                   ""};
+  for (int c = 0; c < 4; ++c) {
+    overDialog.cells[c] = ratio(columns[c]->start.median, dialogStart);
+    overWhiptail.cells[c] = ratio(columns[c]->start.median, whiptailStart);
+  }
+  overDialog.met = yesNo(dialogStart > 0 && r.menu.start.median <= kStartOverDialog * dialogStart);
+  overWhiptail.met = yesNo(whiptailStart > 0 && r.menu.start.median <= kStartOverWhiptail * whiptailStart &&
+                           r.zed.start.median <= kZedStartOverWhiptail * whiptailStart);
+  rows.push_back(overDialog);
+  rows.push_back(overWhiptail);
 
-  both("one Down key, bytes", static_cast<double>(m.down.bytes), static_cast<double>(p.down.bytes), 0);
-  both("one Down key, floor bytes", static_cast<double>(m.down.floor.bytes), static_cast<double>(p.down.floor.bytes), 0);
-  const double downFactor = static_cast<double>(kDownOverFloor);
-  rows.push_back({"one Down key ÷ its floor", ratio(static_cast<double>(m.down.bytes), static_cast<double>(m.down.floor.bytes)),
-                  ratio(static_cast<double>(p.down.bytes), static_cast<double>(p.down.floor.bytes)), "",
-                  "≤ " + fixed(downFactor, 1),
-                  yesNo(m.down.floor.bytes > 0 &&
-                        static_cast<double>(m.down.bytes) <= downFactor * static_cast<double>(m.down.floor.bytes))});
+  each("first complete screen, bytes", [](const Figures& f) { return static_cast<double>(f.firstScreenBytes); }, 0,
+       "≤ dialog's", [&](const Figures& f) { return f.firstScreenBytes <= r.dialog.firstScreenBytes; });
+  each("one Down key, bytes", [](const Figures& f) { return static_cast<double>(f.down.bytes); }, 0);
+  each("one Down key, floor bytes", [](const Figures& f) { return static_cast<double>(f.down.floor.bytes); }, 0);
+  Row downOverFloor{"one Down key ÷ its floor", {}, "≤ " + fixed(kDownOverFloor, 1), ""};
+  for (int c = 0; c < 4; ++c)
+    downOverFloor.cells[c] =
+        ratio(static_cast<double>(columns[c]->down.bytes), static_cast<double>(columns[c]->down.floor.bytes));
+  auto downMeets = [](const Figures& f) {
+    return f.down.floor.bytes > 0 &&
+           static_cast<double>(f.down.bytes) <= kDownOverFloor * static_cast<double>(f.down.floor.bytes);
+  };
+  downOverFloor.met = yesNo(downMeets(r.menu) && downMeets(r.zed));
+  rows.push_back(downOverFloor);
+  each("one Down key, ms to the end of its update", [](const Figures& f) { return f.down.seconds * 1000; }, 1);
 
-  const double mIdle = perSecond(m.idle.bytes, m.idle.seconds), pIdle = perSecond(p.idle.bytes, p.idle.seconds);
-  const double mFloor = perSecond(m.idle.floorBytes, m.idle.seconds),
-               pFloor = perSecond(p.idle.floorBytes, p.idle.seconds);
-  both("idle, bytes per second", mIdle, pIdle, 1);
-  both("idle floor, bytes per second", mFloor, pFloor, 1);
-  rows.push_back({"idle ÷ its floor", ratio(mIdle, mFloor), ratio(pIdle, pFloor), "", "≤ " + fixed(kIdleOverFloor, 0),
-                  yesNo(m.idle.bytes <= static_cast<long>(kIdleOverFloor * static_cast<double>(m.idle.floorBytes)))});
+  const std::string idleSeconds = fixed(r.zed.idle.seconds, 0);
+  each("idle, bytes per second", [](const Figures& f) { return perSecond(static_cast<double>(f.idle.bytes), f.idle.seconds); },
+       1);
+  Row idleOverFloor{"idle ÷ its floor", {}, "≤ " + fixed(kIdleOverFloor, 0), ""};
+  for (int c = 0; c < 4; ++c)
+    idleOverFloor.cells[c] =
+        ratio(static_cast<double>(columns[c]->idle.bytes), static_cast<double>(columns[c]->idle.floorBytes));
+  auto idleMeets = [](const Figures& f) {
+    return static_cast<double>(f.idle.bytes) <= kIdleOverFloor * static_cast<double>(f.idle.floorBytes);
+  };
+  idleOverFloor.met = yesNo(idleMeets(r.menu) && idleMeets(r.zed));
+  rows.push_back(idleOverFloor);
+  each("idle wake-ups per second (context switches)", [](const Figures& f) { return wakeupsPerSecond(f.idle); }, 1, "≤ " + fixed(kIdleWakeupsPerSecond, 0),
+       [](const Figures& f) { return f.idle.wakeups >= 0 && wakeupsPerSecond(f.idle) <= kIdleWakeupsPerSecond; });
+  each("CPU over " + idleSeconds + " idle seconds, ms", [](const Figures& f) { return busySeconds(f.idle) * 1000; }, 1);
+  each("CPU while idle, % of one core", [](const Figures& f) { return corePercent(f.idle); }, 3, "≤ " + fixed(kIdleCorePercent, 2) + " %",
+       [](const Figures& f) { return corePercent(f.idle) <= kIdleCorePercent; });
+  each("peak resident memory (VmHWM), MB", [](const Figures& f) { return static_cast<double>(f.peakKb) / 1024; }, 1,
+       "≤ " + std::to_string(kPeakKb / 1024) + " MB", [](const Figures& f) { return f.peakKb <= kPeakKb; });
 
-  rows.push_back({"time to first complete screen, ms: median (min–max) of " + std::to_string(m.startRuns) + " runs",
-                  startTimeText(m), startTimeText(p), ratio(m.startMedian, p.startMedian), "≤ " + peerName,
-                  yesNo(m.startMedian <= p.startMedian)});
-
-  // The finer of the two figures decides the target; both are shown.
-  auto busy = [](const IdleResult& i) { return i.runSeconds >= 0 ? i.runSeconds : i.cpuSeconds; };
-  auto corePercent = [&](const IdleResult& i) { return i.seconds > 0 ? 100.0 * busy(i) / i.seconds : 0; };
-  const std::string idleSeconds = fixed(m.idle.seconds, 0);
-  both("CPU over " + idleSeconds + " idle seconds, ms (/proc/<pid>/stat, in clock ticks)", m.idle.cpuSeconds * 1000,
-       p.idle.cpuSeconds * 1000, 0);
-  if (m.idle.runSeconds >= 0 && p.idle.runSeconds >= 0)
-    both("CPU over " + idleSeconds + " idle seconds, ms (/proc/<pid>/schedstat)", m.idle.runSeconds * 1000,
-         p.idle.runSeconds * 1000, 1);
-  both("CPU while idle, % of one core", corePercent(m.idle), corePercent(p.idle), 2,
-       "≤ " + fixed(kIdleCorePercent, 1) + " %", yesNo(corePercent(m.idle) <= kIdleCorePercent));
-  both("peak resident memory (VmHWM), MB", static_cast<double>(m.peakKb) / 1024, static_cast<double>(p.peakKb) / 1024,
-       1, "≤ " + std::to_string(kPeakKb / 1024) + " MB", yesNo(m.peakKb <= kPeakKb));
+  // The relaunch figures: zed against the bash loop around dialog, in dialog's column.
+  auto relaunch = [&](std::string figure, std::optional<Spread> Figures::*spread) {
+    Row row{std::move(figure), {}, "through zed ≤ " + fixed(kRelaunchOverLoop, 1) + " × the loop", ""};
+    const auto& zed = r.zed.*spread;
+    const auto& loop = r.dialog.*spread;
+    if (zed) row.cells[1] = spreadText(*zed);
+    if (loop) row.cells[2] = spreadText(*loop) + ", loop";
+    row.met = yesNo(zed && loop && loop->median > 0 && zed->median <= kRelaunchOverLoop * loop->median);
+    rows.push_back(std::move(row));
+  };
+  relaunch("Enter on an item to its start, ms: median (min–max)", &Figures::enterToItem);
+  relaunch("the item's end to the complete menu, ms: median (min–max)", &Figures::itemToMenu);
   return rows;
 }
 
-std::string markdownTable(const std::vector<Row>& rows, const std::string& menuName, const std::string& peerName) {
-  std::string out = "| figure | " + menuName + " | " + peerName + " | " + menuName + " ÷ " + peerName +
-                    " | target for " + menuName + " | met |\n|---|---:|---:|---:|---|---|\n";
+std::string markdownTable(const std::vector<Row>& rows) {
+  std::string out =
+      "| figure | zd-menu | zd-menu through zed | dialog | whiptail | target | met |\n"
+      "|---|---:|---:|---:|---:|---|---|\n";
   for (const Row& r : rows)
-    out += "| " + r.figure + " | " + r.menu + " | " + r.peer + " | " + r.ratio + " | " + r.target + " | " + r.met + " |\n";
+    out += "| " + r.figure + " | " + r.cells[0] + " | " + r.cells[1] + " | " + r.cells[2] + " | " + r.cells[3] + " | " +
+           r.target + " | " + r.met + " |\n";
   return out;
 }
 

@@ -1,6 +1,7 @@
-// The benchmark's table: a row per figure, a column per program, the ratio, and the menu's targets.
+// The benchmark's table: a row per figure, a column per program, and the menu's targets.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,29 +9,49 @@
 
 namespace zed::bench {
 
+// Times in seconds over several runs.
+struct Spread {
+  double median = 0, min = 0, max = 0;
+  int runs = 0;
+};
+Spread spreadOf(std::vector<double> seconds);
+
+// One program's figures.
 struct Figures {
+  Spread start;               // from its execve to its first complete screen
   long firstScreenBytes = 0;  // median over the runs
-  double startMedian = 0, startMin = 0, startMax = 0;  // seconds to the first complete screen
-  int startRuns = 0;
   KeyResult down;
   IdleResult idle;
   long peakKb = 0;
+  // Enter on an item to the item's start, and the item's end to the complete menu: zed's, and for dialog
+  // those of a bash loop around it.
+  std::optional<Spread> enterToItem, itemToMenu;
 };
 
+// The columns of the table: zd-menu started directly, zd-menu through zed, the two peers.
+struct Report {
+  Figures menu, zed, dialog, whiptail;
+};
+
+// Targets for zd-menu.
+constexpr double kStartOverDialog = 0.55;         // zd-menu's first screen ÷ dialog's
+constexpr double kStartOverWhiptail = 0.65;       // zd-menu's ÷ whiptail's
+constexpr double kZedStartOverWhiptail = 0.85;    // through zed ÷ whiptail's
 constexpr double kDownOverFloor = 1.2;
 constexpr double kIdleOverFloor = 2.0;
-constexpr double kIdleCorePercent = 0.5;
+constexpr double kIdleWakeupsPerSecond = 2.0;
+constexpr double kIdleCorePercent = 0.05;
 constexpr long kPeakKb = 8 * 1024;
+constexpr double kRelaunchOverLoop = 1.2;         // zed's relaunch figures ÷ the bash loop's
 
 struct Row {
-  std::string figure, menu, peer, ratio, target, met;  // `met` is "yes", "no" or empty (no target)
+  std::string figure;
+  std::string cells[4];  // zd-menu, through zed, dialog, whiptail; empty where not measured
+  std::string target;
+  std::string met;  // "yes", "no", or empty where there is no target
 };
 
-// `menu` is measured against its targets and against `peer`.
-std::vector<Row> tableRows(const Figures& menu, const Figures& peer,
-                           const std::string& peerName);
-// "9.5 (8.2–9.8)": median, min and max in milliseconds.
-std::string startTimeText(const Figures& f);
-std::string markdownTable(const std::vector<Row>& rows, const std::string& menuName, const std::string& peerName);
+std::vector<Row> tableRows(const Report& report);
+std::string markdownTable(const std::vector<Row>& rows);
 
 }  // namespace zed::bench

@@ -7,67 +7,87 @@
 namespace zed::bench {
 namespace {
 
-Figures passing() {
+// Every figure of zd-menu at its target's limit.
+Report atTheLimits() {
   Figures f;
   f.firstScreenBytes = 5000;
-  f.startMedian = f.startMin = f.startMax = 0.005;
-  f.startRuns = 11;
-  f.down.bytes = 100;
+  f.down.bytes = 120;
   f.down.floor.bytes = 100;
   f.idle.seconds = 10;
   f.idle.bytes = 320;
   f.idle.floorBytes = 160;
-  f.idle.cpuSeconds = 0.05;  // 0.5 % of one core over 10 s
+  f.idle.wakeups = 20;        // 2 a second
+  f.idle.cpuSeconds = 0.01;   // in clock ticks: the scheduler's figure decides
+  f.idle.runSeconds = 0.005;  // 0.05 % of one core over 10 s
   f.peakKb = 8 * 1024;
-  return f;
+  Report r{f, f, f, f};
+  r.dialog.start = r.whiptail.start = spreadOf({0.010});
+  r.menu.start = spreadOf({0.0055});
+  r.zed.start = spreadOf({0.0085});
+  r.zed.enterToItem = r.zed.itemToMenu = spreadOf({0.012});
+  r.dialog.enterToItem = r.dialog.itemToMenu = spreadOf({0.010});
+  return r;
 }
 
-std::map<std::string, std::string> verdicts(const Figures& menu, const Figures& peer) {
+std::map<std::string, std::string> verdicts(const Report& r) {
   std::map<std::string, std::string> v;
-  for (const Row& r : tableRows(menu, peer, "dialog"))
-    if (!r.target.empty()) v[r.figure.substr(0, r.figure.find(','))] = r.met;
+  for (const Row& row : tableRows(r))
+    if (!row.target.empty()) v[row.figure] = row.met;
   return v;
 }
 
 TEST(ReportTable, TargetsHoldAtTheirLimits) {
-  Figures menu = passing(), peer = passing();
-  for (const auto& [figure, met] : verdicts(menu, peer)) EXPECT_EQ(met, "yes") << figure;
+  auto v = verdicts(atTheLimits());
+  EXPECT_EQ(v.size(), 10u);
+  for (const auto& [figure, met] : v) EXPECT_EQ(met, "yes") << figure;
 }
 
 TEST(ReportTable, EachTargetFailsJustPastItsLimit) {
   struct Case {
-    const char* figure;
-    void (*worsen)(Figures&);
+    const char* figure;  // the start of the one row that fails
+    void (*worsen)(Report&);
   };
   const Case cases[] = {
-      {"first complete screen", [](Figures& f) { f.firstScreenBytes += 1; }},
-      {"one Down key ÷ its floor", [](Figures& f) { f.down.bytes = 121; }},
-      {"idle ÷ its floor", [](Figures& f) { f.idle.bytes = 321; }},
-      {"time to first complete screen", [](Figures& f) { f.startMedian = 0.0051; }},
-      {"CPU while idle", [](Figures& f) { f.idle.cpuSeconds = 0.0501; }},
-      // The scheduler's figure, where there is one, decides over the clock ticks.
-      {"CPU while idle", [](Figures& f) { f.idle.runSeconds = 0.0501; }},
-      {"peak resident memory (VmHWM)", [](Figures& f) { f.peakKb += 1; }},
+      {"first complete screen ÷ dialog's", [](Report& r) { r.menu.start = spreadOf({0.00551}); }},
+      {"first complete screen ÷ whiptail's", [](Report& r) { r.whiptail.start = spreadOf({0.0084}); }},
+      {"first complete screen ÷ whiptail's", [](Report& r) { r.zed.start = spreadOf({0.00851}); }},
+      {"first complete screen, bytes", [](Report& r) { r.zed.firstScreenBytes += 1; }},
+      {"one Down key ÷ its floor", [](Report& r) { r.menu.down.bytes = 121; }},
+      {"idle ÷ its floor", [](Report& r) { r.zed.idle.bytes = 321; }},
+      {"idle wake-ups", [](Report& r) { r.menu.idle.wakeups = 21; }},
+      {"idle wake-ups", [](Report& r) { r.zed.idle.wakeups = -1; }},  // not read: not met
+      {"CPU while idle", [](Report& r) { r.zed.idle.runSeconds = 0.00501; }},
+      {"CPU while idle", [](Report& r) {  // without the scheduler's figure the clock ticks decide
+         r.menu.idle.runSeconds = -1;
+       }},
+      {"peak resident memory", [](Report& r) { r.zed.peakKb += 1; }},
+      {"Enter on an item", [](Report& r) { r.zed.enterToItem = spreadOf({0.0121}); }},
+      {"the item's end", [](Report& r) { r.dialog.itemToMenu.reset(); }},
   };
   for (const Case& c : cases) {
-    Figures menu = passing();
-    c.worsen(menu);
-    for (const auto& [figure, met] : verdicts(menu, passing()))
-      EXPECT_EQ(met, figure == c.figure ? "no" : "yes") << c.figure << " made " << figure;
+    Report r = atTheLimits();
+    c.worsen(r);
+    for (const auto& [figure, met] : verdicts(r))
+      EXPECT_EQ(met, figure.rfind(c.figure, 0) == 0 ? "no" : "yes") << c.figure << " made " << figure;
   }
 }
 
-TEST(ReportTable, NothingToCompareWith) {
-  Figures menu = passing();
-  menu.down.floor.bytes = 0;  // a Down key that changed nothing cannot meet its target
-  menu.idle.bytes = menu.idle.floorBytes = 0;  // a silent idle menu meets its own
-  auto v = verdicts(menu, passing());
-  EXPECT_EQ(v["one Down key ÷ its floor"], "no");
-  EXPECT_EQ(v["idle ÷ its floor"], "yes");
-  for (const Row& r : tableRows(menu, Figures{}, "dialog"))
-    if (r.figure.rfind("idle floor", 0) == 0) {
-      EXPECT_EQ(r.ratio, "–");
-    }
+TEST(ReportTable, CellsAndTheMarkdown) {
+  Report r = atTheLimits();
+  r.whiptail.start = spreadOf({0.004, 0.006, 0.020});
+  r.menu.down.floor.bytes = 0;
+  r.menu.enterToItem.reset();
+  const std::string table = markdownTable(tableRows(r));
+  EXPECT_NE(table.find("| first complete screen, ms from exec: median (min–max) of 1 runs | 5.5 (5.5–5.5) | 8.5 "
+                       "(8.5–8.5) | 10.0 (10.0–10.0) | 6.0 (4.0–20.0) |  |  |"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("| one Down key ÷ its floor | – | 1.20 | 1.20 | 1.20 | ≤ 1.2 | no |"), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("| Enter on an item to its start, ms: median (min–max) |  | 12.0 (12.0–12.0) | 10.0 (10.0–10.0), "
+                       "loop |  |"),
+            std::string::npos)
+      << table;
 }
 
 }  // namespace

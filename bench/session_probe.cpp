@@ -1,5 +1,6 @@
 #include "bench/session_probe.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "bench/process_stats.h"
@@ -7,6 +8,10 @@
 namespace zed::bench {
 
 using std::chrono::milliseconds;
+
+Clock::time_point monotonicAt(long long nanoseconds) {
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds)));
+}
 
 SessionProbe::SessionProbe(const Subject& subject)
     : subject_(subject),
@@ -33,7 +38,7 @@ FirstScreen SessionProbe::firstScreen(milliseconds timeout) {
     }
   }
   FirstScreen f;
-  f.seconds = std::chrono::duration<double>(lastOutput_ - session_.started()).count();
+  f.seconds = std::chrono::duration<double>(lastOutput_ - session_.execed()).count();
   // The rest of the update that completed the screen (trailing moves and colour resets).
   while (take(lastOutput_ + milliseconds(20))) {
   }
@@ -47,7 +52,11 @@ void SessionProbe::settle() {
   const auto start = Clock::now();
   while (total_ == before && take(start + milliseconds(1200))) {
   }
-  while (take(Clock::now() + milliseconds(150))) {
+  drain(milliseconds(150));
+}
+
+void SessionProbe::drain(milliseconds quiet) {
+  while (take(Clock::now() + quiet)) {
   }
 }
 
@@ -60,6 +69,7 @@ KeyResult SessionProbe::press(const std::string& bytes, milliseconds window) {
   auto previous = sent;
   while (take(sent + window)) {
     if (k.bursts == 0 || lastOutput_ - previous > kBurstGap) ++k.bursts;
+    if (k.bursts == 1) k.seconds = std::chrono::duration<double>(lastOutput_ - sent).count();
     previous = lastOutput_;
   }
   k.bytes = total_ - start;
@@ -77,6 +87,7 @@ IdleResult SessionProbe::idle(milliseconds duration) {
   };
   IdleResult r;
   const double cpuBefore = cpu();
+  const auto switchesBefore = pid > 0 ? contextSwitches(pid) : std::nullopt;
   const auto runBefore = pid > 0 ? runSeconds(pid) : std::nullopt;
   const long start = total_;
   const auto begin = Clock::now(), end = begin + duration;
@@ -102,6 +113,8 @@ IdleResult SessionProbe::idle(milliseconds duration) {
   r.cpuSeconds = cpu() - cpuBefore;
   const auto runAfter = pid > 0 ? runSeconds(pid) : std::nullopt;
   if (runBefore && runAfter) r.runSeconds = *runAfter - *runBefore;
+  const auto switchesAfter = pid > 0 ? contextSwitches(pid) : std::nullopt;
+  if (switchesBefore && switchesAfter) r.wakeups = *switchesAfter - *switchesBefore;
   r.bytes = total_ - start;
   r.output = log_.substr(static_cast<size_t>(start));
   r.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -124,6 +137,27 @@ long SessionProbe::peakResidentKb() {
   auto kb = pid > 0 ? bench::peakResidentKb(pid) : std::nullopt;
   if (!kb) throw std::runtime_error("cannot read the peak memory of " + subject_.label);
   return *kb;
+}
+
+Relaunch SessionProbe::relaunch(const std::string& itemLog, milliseconds timeout) {
+  std::ofstream(itemLog, std::ios::trunc).flush();
+  const auto sent = Clock::now(), deadline = sent + timeout;
+  session_.send("\r");
+  auto fail = [&](const char* what) {
+    return std::runtime_error(subject_.label + (session_.closed() ? " ended" : " timed out") + " " + what);
+  };
+  while (!model_.screen().contains(kItemMark))
+    if (!take(deadline)) throw fail("before the item program's mark");
+  while (!subject_.complete(model_.screen()))
+    if (!take(deadline)) throw fail("before the menu came back");
+  const auto complete = lastOutput_;
+  long long start = 0, end = 0;
+  std::ifstream log(itemLog);
+  if (!(log >> start >> end)) throw std::runtime_error(subject_.label + ": the item program noted no times");
+  Relaunch r;
+  r.enterToStart = std::chrono::duration<double>(monotonicAt(start) - sent).count();
+  r.endToMenu = std::chrono::duration<double>(complete - monotonicAt(end)).count();
+  return r;
 }
 
 std::string SessionProbe::downKey() const { return model_.cursorKeysApplication() ? "\x1bOB" : "\x1b[B"; }

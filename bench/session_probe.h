@@ -30,12 +30,13 @@ struct Subject {
 };
 
 struct FirstScreen {
-  double seconds = 0;  // from the start to the output that completed the screen
+  double seconds = 0;  // from the program's execve to the output that completed the screen
   long bytes = 0;      // everything written up to the end of that burst
   std::string output;
 };
 
 struct KeyResult {
+  double seconds = 0;  // from the key to the last output of the first update after it
   long bytes = 0;
   RepaintFloor floor;
   int bursts = 0;
@@ -48,8 +49,24 @@ struct IdleResult {
   long floorBytes = 0;
   double cpuSeconds = 0;  // user + system time from /proc/<pid>/stat, in clock ticks
   double runSeconds = -1;  // the same from /proc/<pid>/schedstat, to the nanosecond; -1 without it
+  long wakeups = -1;       // context switches (/proc/<pid>/status); -1 without them
   std::string output;
 };
+
+// One item run from the menu and the menu back again.
+struct Relaunch {
+  double enterToStart = 0;  // from Enter to the item program's start
+  double endToMenu = 0;     // from the item program's end to the menu's next complete screen
+};
+
+// The item program the relaunch figures run: its name in the menu, the text it leaves on the screen, and
+// the variable that names the file where it notes "START END\n", CLOCK_MONOTONIC in nanoseconds.
+constexpr char kItemProgram[] = "zed-bench-item";
+constexpr char kItemMark[] = "item ran";
+constexpr char kItemLogVariable[] = "ZED_BENCH_ITEM_LOG";
+
+// A CLOCK_MONOTONIC reading in nanoseconds as a point of the benchmark's clock.
+Clock::time_point monotonicAt(long long nanoseconds);
 
 class SessionProbe {
  public:
@@ -61,6 +78,8 @@ class SessionProbe {
   // Waits for the next update (or a quiet second and a bit), then for a short quiet spell, so that a
   // key sent next is not mixed with an update of the program's own.
   void settle();
+  // Reads until nothing has come for `quiet`.
+  void drain(std::chrono::milliseconds quiet);
   // Sends `bytes` and collects what follows within `window`.
   KeyResult press(const std::string& bytes, std::chrono::milliseconds window);
   // Watches the program for `duration` without input.
@@ -68,6 +87,9 @@ class SessionProbe {
   // The measured process (see Subject::measuredChild), or -1 when it cannot be found.
   pid_t measuredPid();
   long peakResidentKb();
+  // Enter on the highlighted item, whose program is the item program writing to `itemLog`; waits for its
+  // mark and then the complete menu again.
+  Relaunch relaunch(const std::string& itemLog, std::chrono::milliseconds timeout);
   // The key the terminal sends for Down in its present cursor-key mode.
   std::string downKey() const;
   // ESC, then waits for the program to end; its exit status.
@@ -79,7 +101,7 @@ class SessionProbe {
   // Feeds one piece of output; false at the deadline or when the terminal has closed.
   bool take(Clock::time_point deadline);
 
-  const Subject& subject_;
+  const Subject subject_;  // a copy: a probe may outlive what it was made from
   PtySession session_;
   TerminalModel model_;
   std::string log_;  // everything the program has written

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/scratch_dir.h"
+
 namespace zed::bench {
 namespace {
 
@@ -46,7 +48,30 @@ TEST(SessionProbe, IdleCountsEachUpdateAsAChangeOfItsOwn) {
   EXPECT_GE(idle.seconds, 1.2);
   EXPECT_GE(idle.cpuSeconds, 0);
   EXPECT_GE(idle.runSeconds, 0);
+  EXPECT_GE(idle.wakeups, 3);  // the shell woke for each update at least
   EXPECT_GT(probe.peakResidentKb(), 0);
+}
+
+TEST(SessionProbe, RelaunchTimesTheItemBetweenEnterAndTheNextScreen) {
+  ScratchDir dir;
+  const std::string item = std::string(ZED_BINARY_DIR) + "/bin/" + kItemProgram, log = dir.str() + "/item.log";
+  // A menu that runs the item on a key and then draws itself again.
+  Subject subject = scripted("stty raw -echo; printf READY; dd bs=1 count=1 2>/dev/null >/dev/null; " + item +
+                             "; sleep 0.1; printf READY; sleep 5");
+  subject.environment.push_back(std::string(kItemLogVariable) + "=" + log);
+  SessionProbe probe(subject);
+  probe.firstScreen(milliseconds(5000));
+  const auto before = Clock::now();
+  Relaunch r = probe.relaunch(log, milliseconds(5000));
+  const double whole = std::chrono::duration<double>(Clock::now() - before).count();
+  EXPECT_GT(r.enterToStart, 0);
+  EXPECT_GE(r.endToMenu, 0.1);  // the menu's pause after the item is in it
+  EXPECT_LT(r.enterToStart + r.endToMenu, whole);
+
+  // A menu that never runs the item.
+  SessionProbe silent(scripted("stty raw -echo; printf READY; sleep 5"));
+  silent.firstScreen(milliseconds(5000));
+  EXPECT_THROW(silent.relaunch(log, milliseconds(300)), std::runtime_error);
 }
 
 TEST(SessionProbe, AProgramThatEndsFirstIsReported) {

@@ -1,7 +1,8 @@
-// zed-bench: runs the menu program (through its launcher zed) and the peer `dialog --menu` with the same
-// twenty titles, each in a pseudo-terminal of 80 x 25, and prints one table of what each writes to the
-// terminal, how soon its first screen is complete, and what it costs while idle.
-#include <poll.h>
+// zed-bench: runs the menu program (directly and through its launcher zed) and the peers `dialog --menu`
+// and `whiptail --menu` with the same twenty titles, each in a pseudo-terminal of 80 x 25, and prints one
+// table of what each writes to the terminal, how soon its first screen is complete, what it costs while
+// idle, and how fast an item is started and the menu is back, against a bash loop around dialog.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -19,7 +19,9 @@
 
 #include "bench/report_table.h"
 #include "bench/session_probe.h"
+#include "console/dos.h"
 #include "menudata/menu.h"
+#include "save/save.h"
 
 namespace {
 
@@ -32,12 +34,20 @@ const char* const kTitles[20] = {
     "Backup",          "Disk check",         "Print queue",   "Chess",            "Paint",
     "Music player",    "Notes",              "System status", "Compiler",         "Shell"};
 
+const char kUsage[] =
+    "usage: zed-bench [--runs N] [--idle SECONDS] [--zed PATH] [--dialog PATH] [--whiptail PATH] [--dump DIR]\n"
+    "  --runs N          start-up and relaunch runs per program (default 11)\n"
+    "  --idle SECONDS    idle stretch watched (default 10)\n"
+    "  --zed PATH        the launcher (default: zed beside zed-bench; zd-menu is beside it)\n"
+    "  --dialog PATH     the first peer (default: dialog on PATH)\n"
+    "  --whiptail PATH   the second peer (default: whiptail on PATH)\n"
+    "  --dump DIR        write the bytes of each step of the full runs into DIR\n";
+
 struct Options {
   int runs = 11;
   int idleSeconds = 10;
-  std::string zed, dialog = "dialog";
+  std::string zed, dialog = "dialog", whiptail = "whiptail";
   std::string dump;  // a directory for the bytes of each step, or empty
-  bool waitLoop = false;  // be the reference loop (see waitLoop below)
 };
 
 std::string ownDirectory() {
@@ -48,58 +58,77 @@ std::string ownDirectory() {
   return std::filesystem::path(self).parent_path().string();
 }
 
+int positive(const char* option, const std::string& value) {
+  size_t end = 0;
+  int n = 0;
+  try {
+    n = std::stoi(value, &end);
+  } catch (const std::exception&) {
+    end = 0;
+  }
+  if (end != value.size() || n < 1) throw std::runtime_error(std::string(option) + " takes a whole number of at least 1");
+  return n;
+}
+
 Options parseOptions(int argc, char** argv) {
   Options o;
   o.zed = ownDirectory() + "/zed";
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
-      return argv[++i];
-    };
-    if (a == "--runs") o.runs = std::stoi(value());
-    else if (a == "--idle") o.idleSeconds = std::stoi(value());
-    else if (a == "--zed") o.zed = value();
-    else if (a == "--dialog") o.dialog = value();
-    else if (a == "--dump") o.dump = value();
-    else if (a == "--wait-loop") o.waitLoop = true;
-    else if (a == "--help") {
-      std::cout << "usage: zed-bench [--runs N] [--idle SECONDS] [--zed PATH] [--dialog PATH] [--dump DIR]\n"
-                   "  --runs N        start-up runs per program (default 11)\n"
-                   "  --idle SECONDS  idle stretch watched (default 10)\n"
-                   "  --zed PATH      the launcher (default: zed beside zed-bench)\n"
-                   "  --dialog PATH   the peer (default: dialog on PATH)\n"
-                   "  --dump DIR      write the bytes of each step of the full runs into DIR\n";
-      std::exit(0);
-    } else {
-      throw std::runtime_error("unknown option " + a + " (try --help)");
+  enum { kRuns = 256, kIdle, kZed, kDialog, kWhiptail, kDump, kHelp };
+  static const option longOptions[] = {
+      {"runs", required_argument, nullptr, kRuns},     {"idle", required_argument, nullptr, kIdle},
+      {"zed", required_argument, nullptr, kZed},       {"dialog", required_argument, nullptr, kDialog},
+      {"whiptail", required_argument, nullptr, kWhiptail}, {"dump", required_argument, nullptr, kDump},
+      {"help", no_argument, nullptr, kHelp},           {nullptr, 0, nullptr, 0}};
+  ::opterr = 0;
+  int id;
+  while ((id = getopt_long(argc, argv, ":", longOptions, nullptr)) != -1) {
+    switch (id) {
+      case kRuns: o.runs = positive("--runs", ::optarg); break;
+      case kIdle: o.idleSeconds = positive("--idle", ::optarg); break;
+      case kZed: o.zed = ::optarg; break;
+      case kDialog: o.dialog = ::optarg; break;
+      case kWhiptail: o.whiptail = ::optarg; break;
+      case kDump: o.dump = ::optarg; break;
+      case kHelp:
+        std::cout << kUsage;
+        std::exit(0);
+      case ':': throw std::runtime_error(std::string(argv[::optind - 1]) + " needs a value");
+      default: throw std::runtime_error(std::string("unknown option ") + argv[::optind - 1] + " (try --help)");
     }
   }
-  if (o.runs < 1 || o.idleSeconds < 1) throw std::runtime_error("--runs and --idle must be at least 1");
+  if (::optind < argc) throw std::runtime_error(std::string("unexpected ") + argv[::optind] + " (try --help)");
   return o;
 }
 
-// The menu file of twenty items in `dir`; every item runs a harmless program in the root directory.
-void writeMenu(const std::string& dir) {
+// The menu of twenty items and its launch batch in `dir`; every item runs the item program in its own
+// directory.
+void writeMenu(const std::string& dir, const std::string& itemDirectory) {
   zed::Menu menu;
   menu.borderColor = 7;
   menu.normalColor = 3;
   menu.highlightSet = 14;
+  const std::string itemPath = zed::HostDosView({}, "/").dosNameOf(itemDirectory);
   for (int row = 1; row <= zed::kItemRows; ++row)
     for (int column = 1; column <= zed::kItemColumns; ++column) {
       zed::MenuItem& item = menu.item(row, column);
       item.title = kTitles[zed::itemNumber(row, column) - 1];
-      item.path = "C:\\";
-      item.filename = "true";
+      item.path = itemPath;
+      item.filename = kItemProgram;
     }
   std::ofstream(dir + "/DEFLTMNU.ZDL", std::ios::binary) << zed::encodeMenuFile(menu);
-  if (!std::filesystem::exists(dir + "/DEFLTMNU.ZDL")) throw std::runtime_error("cannot write the menu file");
+  std::ofstream(dir + "/DEFLTMNU.BAT", std::ios::binary) << zed::launchBatchText(menu);
+  if (!std::filesystem::exists(dir + "/DEFLTMNU.BAT")) throw std::runtime_error("cannot write the menu files");
 }
 
-std::vector<std::string> environment(const std::string& home) {
+std::vector<std::string> environment(const std::string& scratch) {
   const char* path = std::getenv("PATH");
-  return {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "ESCDELAY=25", "HOME=" + home,
-          std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
+  return {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "ESCDELAY=25", "HOME=" + scratch,
+          std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
+          std::string(kItemLogVariable) + "=" + scratch + "/item.log"};
+}
+
+bool allTitles(const Screen& s) {
+  return std::all_of(std::begin(kTitles), std::end(kTitles), [&](const char* t) { return s.contains(t); });
 }
 
 // The menu's first screen is complete when the frame's last corner and the status line's clock are on
@@ -107,34 +136,27 @@ std::vector<std::string> environment(const std::string& home) {
 bool menuComplete(const Screen& s) {
   if (s.at(20, 78).ch != U'\u255d') return false;
   const std::string half = s.text(24, 8, 2);
-  if (half != "AM" && half != "PM") return false;
-  return std::all_of(std::begin(kTitles), std::end(kTitles), [&](const char* t) { return s.contains(t); });
+  return (half == "AM" || half == "PM") && allTitles(s);
 }
 
-// dialog draws its buttons last.
-bool peerComplete(const Screen& s) { return s.contains(kTitles[0]) && s.contains("<Cancel>"); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+// dialog draws its buttons last; whiptail its frame's last corner.
+bool dialogComplete(const Screen& s) { return s.contains(kTitles[0]) && s.contains("<Cancel>"); }
+bool whiptailComplete(const Screen& s) { return dialogComplete(s) && s.at(24, 79).ch == U'\u2518'; }
 
 struct Samples {
   std::vector<double> seconds, bytes;
+  void add(const FirstScreen& f) {
+    seconds.push_back(f.seconds);
+    bytes.push_back(static_cast<double>(f.bytes));
+  }
 };
-
-void addFirstScreen(Samples& s, const FirstScreen& f) {
-  s.seconds.push_back(f.seconds);
-  s.bytes.push_back(static_cast<double>(f.bytes));
-}
 
 // One run with everything: first screen, one Down key between two updates of the program's own, an
 // idle stretch, the peak memory.
 Figures fullRun(const Subject& subject, int idleSeconds, Samples& samples, const std::string& dump) {
   SessionProbe probe(subject);
   FirstScreen first = probe.firstScreen(milliseconds(10000));
-  addFirstScreen(samples, first);
+  samples.add(first);
   Figures f;
   for (int attempt = 0;; ++attempt) {
     probe.settle();
@@ -149,52 +171,23 @@ Figures fullRun(const Subject& subject, int idleSeconds, Samples& samples, const
   probe.quit();
   if (!dump.empty()) {
     std::filesystem::create_directories(dump);
+    std::string name = subject.label;
+    std::replace(name.begin(), name.end(), ' ', '-');
     for (auto [step, bytes] : {std::pair{"first-screen", &first.output}, std::pair{"down", &f.down.output},
                                std::pair{"idle", &f.idle.output}})
-      std::ofstream(dump + "/" + subject.label + "-" + step + ".out", std::ios::binary) << *bytes;
+      std::ofstream(dump + "/" + name + "-" + step + ".out", std::ios::binary) << *bytes;
   }
   return f;
-}
-
-void summarise(Figures& f, const Samples& s) {
-  f.startRuns = static_cast<int>(s.seconds.size());
-  f.startMedian = median(s.seconds);
-  f.startMin = *std::min_element(s.seconds.begin(), s.seconds.end());
-  f.startMax = *std::max_element(s.seconds.begin(), s.seconds.end());
-  f.firstScreenBytes = static_cast<long>(median(s.bytes));
 }
 
 std::string today() {
   std::time_t now = std::time(nullptr);
   char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d", std::localtime(&now));
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
   return buffer;
 }
 
-// The idle floor of the menu's design: a loop that only waits up to 10 ms for input on its terminal, a
-// hundred times a second, until a key arrives. Measured the same way as the programs.
-int waitLoop() {
-  std::cout << "waiting" << std::flush;
-  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-  while (::poll(&in, 1, 10) == 0) {
-  }
-  return 0;
-}
-
-// The reference loop's processor time over `idleSeconds`, in % of one core.
-double waitLoopCpuPercent(int idleSeconds, const std::string& scratch) {
-  Subject loop{"wait loop", {ownDirectory() + "/zed-bench", "--wait-loop"}, environment(scratch), scratch, "",
-               [](const Screen& s) { return s.contains("waiting"); }};
-  SessionProbe probe(loop);
-  probe.firstScreen(milliseconds(10000));
-  IdleResult idle = probe.idle(milliseconds(idleSeconds * 1000));
-  probe.quit();
-  double cpu = idle.runSeconds >= 0 ? idle.runSeconds : idle.cpuSeconds;
-  return 100.0 * cpu / idle.seconds;
-}
-
 int run(const Options& o) {
-  if (o.waitLoop) return waitLoop();
   char scratchTemplate[] = "/tmp/zed-bench-XXXXXX";
   if (!::mkdtemp(scratchTemplate)) throw std::runtime_error("cannot make a scratch directory");
   const std::string scratch = scratchTemplate;
@@ -205,51 +198,81 @@ int run(const Options& o) {
       std::filesystem::remove_all(dir, e);
     }
   } cleanup{scratch};
-  writeMenu(scratch);
+  const std::string item = ownDirectory() + "/" + kItemProgram;
+  if (::access(item.c_str(), X_OK) != 0) throw std::runtime_error("no " + item + " (build the zed-bench-item target)");
+  writeMenu(scratch, ownDirectory());
+  const std::string itemLog = scratch + "/item.log";
+  const std::vector<std::string> env = environment(scratch);
 
-  Subject menu{"zd-menu", {o.zed, "/Z"}, environment(scratch), scratch, "zd-menu", menuComplete};
-  std::vector<std::string> peerArgs = {o.dialog, "--no-tags", "--menu", "Choose a program", "25", "80", "20"};
+  std::vector<std::string> dialogArgs = {o.dialog, "--no-tags", "--menu", "Choose a program", "25", "80", "20"};
+  std::vector<std::string> whiptailArgs = {o.whiptail, "--notags", "--menu", "Choose a program", "25", "80", "17"};
+  std::vector<std::string> tagsAndTitles;
   for (int i = 0; i < 20; ++i) {
-    peerArgs.push_back(std::to_string(i + 1));
-    peerArgs.push_back(kTitles[i]);
+    tagsAndTitles.push_back(std::to_string(i + 1));
+    tagsAndTitles.push_back(kTitles[i]);
   }
-  Subject peer{"dialog", peerArgs, environment(scratch), scratch, "", peerComplete};
-  // The menu program without its launcher, with the marker the launcher would set: how much of the
-  // start-up time is the launcher's.
-  std::vector<std::string> directEnvironment = environment(scratch);
-  directEnvironment.push_back("ZDCT=Z");
-  Subject direct{"zd-menu without zed", {std::filesystem::path(o.zed).parent_path().string() + "/zd-menu", "/Z"},
-                 directEnvironment, scratch, "", menuComplete};
+  dialogArgs.insert(dialogArgs.end(), tagsAndTitles.begin(), tagsAndTitles.end());
+  whiptailArgs.insert(whiptailArgs.end(), tagsAndTitles.begin(), tagsAndTitles.end());
 
-  // Start-up runs, the two programs taking turns so that a busy moment of the machine hits both.
-  Samples menuSamples, peerSamples, directSamples;
-  std::cerr << "zed-bench: " << o.runs << " start-up runs of each program, then a full run of each with "
-            << o.idleSeconds << " idle seconds\n";
-  for (int i = 0; i < o.runs; ++i) {
-    for (auto [subject, samples] : {std::pair{&menu, &menuSamples}, std::pair{&peer, &peerSamples},
-                                    std::pair{&direct, &directSamples}}) {
-      if (i + 1 == o.runs && subject != &direct) continue;  // the full run below is the last one
-      SessionProbe probe(*subject);
-      addFirstScreen(*samples, probe.firstScreen(milliseconds(10000)));
+  // The menu program without its launcher, with the marker the launcher would set.
+  std::vector<std::string> directEnvironment = env;
+  directEnvironment.push_back("ZDCT=Z");
+  const std::string zdMenu = std::filesystem::path(o.zed).parent_path().string() + "/zd-menu";
+  const Subject menu{"zd-menu", {zdMenu, "/Z"}, directEnvironment, scratch, "", menuComplete};
+  const Subject zed{"zd-menu through zed", {o.zed, "/Z"}, env, scratch, "zd-menu", menuComplete};
+  const Subject dialog{"dialog", dialogArgs, env, scratch, "", dialogComplete};
+  const Subject whiptail{"whiptail", whiptailArgs, env, scratch, "", whiptailComplete};
+  // The peer's relaunch: a shell loop that shows the menu, runs the item chosen, and shows the menu again.
+  std::vector<std::string> loopArgs = {"bash", "-c",
+                                       "item=$1; shift; while \"$@\" 2>\"$HOME/choice\"; do read -r _ <\"$HOME/choice\"; "
+                                       "\"$item\"; done",
+                                       "bench-loop", item};
+  loopArgs.insert(loopArgs.end(), dialogArgs.begin(), dialogArgs.end());
+  const Subject loop{"bash loop around dialog", loopArgs, env, scratch, "", dialogComplete};
+
+  const Subject* subjects[4] = {&menu, &zed, &dialog, &whiptail};
+  Samples samples[4];
+  std::cerr << "zed-bench: " << o.runs << " start-up runs of each program, a full run of each with " << o.idleSeconds
+            << " idle seconds, then " << o.runs << " relaunches through zed and through the loop\n";
+  // Start-up runs, the programs taking turns so that a busy moment of the machine hits all of them.
+  for (int i = 0; i + 1 < o.runs; ++i)
+    for (int s = 0; s < 4; ++s) {
+      SessionProbe probe(*subjects[s]);
+      samples[s].add(probe.firstScreen(milliseconds(10000)));
       probe.quit();
     }
+  Report report;
+  Figures* figures[4] = {&report.menu, &report.zed, &report.dialog, &report.whiptail};
+  for (int s = 0; s < 4; ++s) {
+    *figures[s] = fullRun(*subjects[s], o.idleSeconds, samples[s], o.dump);
+    figures[s]->start = spreadOf(samples[s].seconds);
+    std::vector<double> bytes = samples[s].bytes;
+    figures[s]->firstScreenBytes = static_cast<long>(spreadOf(bytes).median);
   }
-  Figures menuFigures = fullRun(menu, o.idleSeconds, menuSamples, o.dump);
-  Figures peerFigures = fullRun(peer, o.idleSeconds, peerSamples, o.dump);
-  summarise(menuFigures, menuSamples);
-  summarise(peerFigures, peerSamples);
-  Figures directFigures;
-  summarise(directFigures, directSamples);
-  double floorCpu = waitLoopCpuPercent(o.idleSeconds, scratch);
+
+  // Relaunches, zed and the loop taking turns.
+  SessionProbe zedProbe(zed), loopProbe(loop);
+  zedProbe.firstScreen(milliseconds(10000));
+  loopProbe.firstScreen(milliseconds(10000));
+  std::vector<double> enter[2], back[2];
+  for (int i = 0; i < o.runs; ++i)
+    for (int p = 0; p < 2; ++p) {
+      SessionProbe& probe = p == 0 ? zedProbe : loopProbe;
+      probe.drain(milliseconds(100));
+      Relaunch r = probe.relaunch(itemLog, milliseconds(10000));
+      enter[p].push_back(r.enterToStart);
+      back[p].push_back(r.endToMenu);
+    }
+  zedProbe.quit();
+  loopProbe.quit();
+  report.zed.enterToItem = spreadOf(enter[0]);
+  report.zed.itemToMenu = spreadOf(back[0]);
+  report.dialog.enterToItem = spreadOf(enter[1]);
+  report.dialog.itemToMenu = spreadOf(back[1]);
 
   std::cout << "Taken " << today() << " on a machine with " << std::thread::hardware_concurrency()
             << " cores (nproc); terminal 80 x 25, TERM=xterm-256color, LANG=C.UTF-8.\n\n"
-            << markdownTable(tableRows(menuFigures, peerFigures, "dialog"), "zd-menu", "dialog") << "\n"
-            << "Without the launcher (zd-menu started directly, ZDCT set), time to its first complete screen: "
-            << startTimeText(directFigures) << " ms.\n"
-            << "A loop that only waits up to 10 ms for input on its terminal, a hundred times a second (the floor of "
-               "the menu's idle design), measured the same way: "
-            << std::fixed << std::setprecision(2) << floorCpu << " % of one core.\n";
+            << markdownTable(tableRows(report));
   return 0;
 }
 
