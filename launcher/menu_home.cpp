@@ -70,27 +70,27 @@ std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::st
   return (home == "/" ? "" : home) + "/.local/share/zed";
 }
 
-bool prepareMenuHome(const std::string& dir, const std::string& menuProgram, std::string& error) {
-  if (!makeDirectories(dir, error)) return false;
+MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuProgram, std::string& error) {
+  if (!makeDirectories(dir, error)) return MenuHomeState::Missing;
   const std::string link = dir + "/zed_exe";
   struct stat st;
   if (::lstat(link.c_str(), &st) == 0) {
     // A link of ours whose program went away (an installation moved or removed) points to this one.
-    if (!S_ISLNK(st.st_mode) || isExecutableFile(link)) return true;
+    if (!S_ISLNK(st.st_mode) || isExecutableFile(link)) return MenuHomeState::Ready;
     const std::string fresh = dir + "/.zed_exe.new-" + std::to_string(::getpid());
     ::unlink(fresh.c_str());
     if (::symlink(menuProgram.c_str(), fresh.c_str()) != 0 || ::rename(fresh.c_str(), link.c_str()) != 0) {
       error = link + ": " + std::strerror(errno);
       ::unlink(fresh.c_str());
-      return false;
+      return MenuHomeState::WithoutLink;
     }
-    return true;
+    return MenuHomeState::Ready;
   }
   if (::symlink(menuProgram.c_str(), link.c_str()) != 0 && errno != EEXIST) {
     error = link + ": " + std::strerror(errno);
-    return false;
+    return MenuHomeState::WithoutLink;
   }
-  return true;
+  return MenuHomeState::Ready;
 }
 
 std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path,

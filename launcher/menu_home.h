@@ -14,10 +14,13 @@ namespace zed {
 std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::string>& environment,
                                              const std::string& cwd);
 
+enum class MenuHomeState { Ready, WithoutLink, Missing };
+
 // Makes `dir` (and its missing parents, private to the user) and, unless one is already there, a link
 // zed_exe to `menuProgram` in it, the name a new menu looks for along PATH so that it is saved there.
-// False with `error` set when the directory cannot be made or reached.
-bool prepareMenuHome(const std::string& dir, const std::string& menuProgram, std::string& error);
+// WithoutLink when the directory is there but the link cannot be made (a shared menu directory the user
+// may not write), Missing when the directory cannot be made; `error` then says why.
+MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuProgram, std::string& error);
 
 // The PATH the menu program sees: `dir` first, then `path` (a host list, or a DOS one when it holds ";").
 // nullopt when `view` has no DOS name that leads back to `dir` (a directory under no drive, or a name

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
@@ -39,19 +40,19 @@ TEST(MenuHome, IsMadeWithAZedExeLinkThatStaysOnceThere) {
   ::chmod(program.c_str(), 0755);
   const std::string dir = s.str() + "/home/.local/share/zed";
   std::string error;
-  ASSERT_TRUE(prepareMenuHome(dir, program.string(), error)) << error;
+  ASSERT_EQ(prepareMenuHome(dir, program.string(), error), MenuHomeState::Ready) << error;
   EXPECT_EQ(fs::read_symlink(dir + "/zed_exe"), program);
   EXPECT_EQ(fs::status(s.str() + "/home/.local").permissions() & fs::perms::all, fs::perms::owner_all);
-  ASSERT_TRUE(prepareMenuHome(dir, program.string(), error)) << error;  // a second start changes nothing
+  ASSERT_EQ(prepareMenuHome(dir, program.string(), error), MenuHomeState::Ready) << error;  // a second start changes nothing
 
   // A link whose program went away is pointed at this one; a file of the user's own is left alone.
   fs::remove(dir + "/zed_exe");
   fs::create_symlink(s.str() + "/gone/zd-menu", dir + "/zed_exe");
-  ASSERT_TRUE(prepareMenuHome(dir, program.string(), error)) << error;
+  ASSERT_EQ(prepareMenuHome(dir, program.string(), error), MenuHomeState::Ready) << error;
   EXPECT_EQ(fs::read_symlink(dir + "/zed_exe"), program);
   fs::remove(dir + "/zed_exe");
   s.write("home/.local/share/zed/zed_exe", "mine");
-  ASSERT_TRUE(prepareMenuHome(dir, program.string(), error)) << error;
+  ASSERT_EQ(prepareMenuHome(dir, program.string(), error), MenuHomeState::Ready) << error;
   EXPECT_EQ(s.read("home/.local/share/zed/zed_exe"), "mine");
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
@@ -59,8 +60,24 @@ TEST(MenuHome, IsMadeWithAZedExeLinkThatStaysOnceThere) {
 
   // A file where a directory should be: an error naming it.
   s.write("blocked", "x");
-  EXPECT_FALSE(prepareMenuHome(s.str() + "/blocked/zed", program.string(), error));
+  EXPECT_EQ(prepareMenuHome(s.str() + "/blocked/zed", program.string(), error), MenuHomeState::Missing);
   EXPECT_NE(error.find(s.str() + "/blocked"), std::string::npos) << error;
+
+  // A directory that is there but takes no link (a shared menu directory the user may not write) is
+  // still a menu directory; the test runs where permissions hold (as an unprivileged user under root).
+  s.mkdir("shared");
+  fs::permissions(s.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+  fs::permissions(s.path() / "shared", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  auto shared = [&] {
+    std::string why;
+    MenuHomeState state = prepareMenuHome(s.str() + "/shared", program.string(), why);
+    return state == MenuHomeState::WithoutLink && why == s.str() + "/shared/zed_exe: Permission denied" ? 0 : 1;
+  };
+  EXPECT_EQ(::geteuid() == 0 ? runInChild([&] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? 255 : shared(); })
+                             : shared(),
+            0);
+  fs::permissions(s.path() / "shared", fs::perms::owner_all);
 }
 
 TEST(MenuHome, GoesFirstOnThePathWhenTheDrivesReachIt) {

@@ -132,10 +132,13 @@ int main(int argc, char** argv) {
     std::string error;
     const std::map<std::string, std::string> env = environmentMap(menuEntries);
     const std::string path = env.count("PATH") ? env.at("PATH") : "";
-    if (!prepareMenuHome(*home, menuProgram, error)) {
+    MenuHomeState state = prepareMenuHome(*home, menuProgram, error);
+    if (state == MenuHomeState::Missing) {
       std::cerr << "zed: cannot make the menu directory " << *home << ": " << error << '\n';
     } else if (auto withHome = pathWithMenuHome(*home, path, HostDosView(drives, startDirectory))) {
       menuEntries = withVariable(menuEntries, "PATH", *withHome);
+      if (state == MenuHomeState::WithoutLink)
+        std::cerr << "zed: cannot make " << error << "; 'zed /N' saves a new menu elsewhere\n";
     } else {
       std::cerr << "zed: the menu directory " << *home << " has no DOS name (it is under no drive, or a name in it "
                 << "has a character code page 437 lacks); set ZED_MENUS to another directory\n";
