@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "console/cp437.h"
 #include "console/dos_text.h"
 #include "console/errors.h"
 #include "console/key_script.h"
@@ -144,10 +145,13 @@ Options parseOptions(int argc, char** argv) {
         o.setup.drives[letter] = dir;
         break;
       }
-      case kCd:
-        o.setup.currentDirectory = v;
+      case kCd: {
+        // Typed in the terminal's UTF-8, the DOS directory is code page 437 to the program.
+        std::optional<std::string> dos = zed::utf8ToCp437(v);
+        o.setup.currentDirectory = dos ? *dos : v;
         if (v.empty()) throw UsageError{"--cd needs a directory"};
         break;
+      }
       case kEnv: {
         size_t at = v.find('=');
         if (at == std::string::npos || at == 0) throw UsageError{"--env takes NAME=VALUE, not \"" + v + "\""};

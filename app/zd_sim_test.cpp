@@ -174,6 +174,14 @@ TEST_F(ZdSimTest, ClockMouseAndFlagsReachTheStatusLine) {
   EXPECT_NE(row25.find("SL CL"), std::string::npos) << row25;
 }
 
+// The directory is typed in UTF-8 and reaches the host as it was typed.
+TEST_F(ZdSimTest, ANonAsciiCurrentDirectory) {
+  dir.write("M\u00fcsik/DEFLTMNU.ZDL", dir.read("Menus/defltmnu.zdl"));
+  ZdSimResult r = zdSim({"--env", "ZDCT=Z", "--drive", "D=" + dir.str(), "--cd", "D:\\M\u00fcsik", "--screen", "/Z"});
+  EXPECT_EQ(r.status, 124) << r.err;
+  EXPECT_NE(lines(r.out).at(1).find("Game"), std::string::npos) << r.out;
+}
+
 TEST_F(ZdSimTest, HostDriveVariablesDoNotMapDrives) {
   std::string variable = "ZED_DRIVE_D=" + dir.str();
   ZdSimResult r = zdSim({"--env", "ZDCT=Z", "--cd", "D:\\MENUS", "--screen", "/Z"}, "", {variable});
