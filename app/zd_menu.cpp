@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     code = runMenuProgram(pc);
   } catch (const TerminalRefused& e) {
     // A terminal that cannot show the menu: nothing was drawn, and the launcher stops with this code.
-    std::cerr << "zd-menu: " << e.what() << '\n';
+    const std::string line = std::string("zd-menu: ") + e.what() + "\n";
+    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+    }  // nothing more can be done
     return 2;
   } catch (const std::exception& e) {
     failure = e.what();
