@@ -195,6 +195,20 @@ TEST_F(TerminalSession, AnErrorScreenEndsWithStatus1AndALineSayingWhatToDo) {
             std::string::npos)
       << broken->screen();
 
+  // A save the system refuses (a menu file the user may not write).
+  fs::permissions(scratch.path() / "menus/DEFLTMNU.ZDL", fs::perms::owner_read | fs::perms::group_read);
+  auto refused = start(200, 25);
+  ASSERT_TRUE(refused->waitFor(menuShown)) << refused->screen();
+  refused->keys({"M-e"});
+  ASSERT_TRUE(refused->waitForText("Title     :")) << refused->screen();
+  refused->keys({"M-q", "Down", "Down", "Enter"});  // Save
+  ASSERT_TRUE(refused->waitForText("Menu file error.")) << refused->screen();
+  refused->keys({"Escape"});
+  ASSERT_TRUE(refused->waitForText("ZED-EXIT 1")) << refused->screen();
+  EXPECT_NE(refused->screen().find(scratch.str() + "/menus/DEFLTMNU.ZDL: Permission denied"), std::string::npos)
+      << refused->screen();
+  fs::permissions(scratch.path() / "menus/DEFLTMNU.ZDL", fs::perms::owner_read | fs::perms::owner_write);
+
   auto left = start(200, 25);
   ASSERT_TRUE(left->waitFor(menuShown)) << left->screen();
   left->keys({"Escape"});
