@@ -2,14 +2,14 @@
 // screen as text. Exit status: the program's exit code; 124 when the script was used up while the program
 // still waited; 2 for a bad command line or key script (the program is not started); 125 when the run
 // itself failed.
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -195,15 +195,34 @@ Options parseOptions(int argc, char** argv) {
 
 // The key script text; "-" is standard input.
 std::string readKeyScript(const std::string& file) {
-  if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0)
-    throw UsageError{"cannot read key script \"" + file + "\": " + std::strerror(errno), false};
-  if (S_ISDIR(st.st_mode)) throw UsageError{"cannot read key script \"" + file + "\": it is a directory", false};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UsageError{"cannot read key script \"" + file + "\": " + std::strerror(errno), false};
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) throw UsageError{"cannot read key script \"" + file + "\"", false};
+  const std::string shown = file == "-" ? std::string("(standard input)") : "\"" + file + "\"";
+  auto failure = [&shown](const std::string& why) {
+    return UsageError{"cannot read key script " + shown + ": " + why, false};
+  };
+  int fd = STDIN_FILENO;
+  if (file != "-") {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw failure(std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      throw failure("it is a directory");
+    }
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      if (fd != STDIN_FILENO) ::close(fd);
+      throw failure(std::strerror(e));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
   return text;
 }
 

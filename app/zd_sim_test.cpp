@@ -71,6 +71,7 @@ TEST_F(ZdSimTest, BadCommandLinesAreRefusedBeforeTheProgramStarts) {
       {{"--cd", "C:\\NO\\SUCH\\DIR"}, "NO\\SUCH"},
       {{"--keys", dir.str() + "/none.keys"}, "cannot read key script"},
       {{"--keys", dir.str() + "/keysdir"}, "cannot read key script"},
+      {{"--keys", "/proc/self/mem"}, "cannot read key script \"/proc/self/mem\": Input/output error"},
       {{"--keys", dir.str() + "/bad.keys"}, "line 2: unknown key \"F13\""},
   };
   for (const Case& c : cases) {
