@@ -370,6 +370,17 @@ std::optional<std::string> Dos::stateDirectory() const {
   return *base + "/zed";
 }
 
+std::vector<std::string> Dos::keepCopies(
+    const std::string& subdirectory, const std::string& stem,
+    const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes) {
+  std::optional<std::string> state = stateDirectory();
+  if (!state) return std::vector<std::string>(extensionsAndBytes.size());
+  std::string name = HostDosView::hostText(stem);
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return zed::keepCopies(*state + "/" + subdirectory, name, extensionsAndBytes);
+}
+
 void Dos::replaceFiles(const std::vector<std::string>& dosPaths, const ComposeFiles& compose) {
   std::vector<std::string> hostPaths;
   for (const std::string& dosPath : dosPaths) hostPaths.push_back(hostFileOf(view_, dosPath));

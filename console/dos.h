@@ -129,6 +129,11 @@ class Dos {
   // The user's state directory for zed: $XDG_STATE_HOME/zed, or ~/.local/state/zed; nullopt when the
   // environment names neither.
   std::optional<std::string> stateDirectory() const;
+  // Keeps copies of files below the state directory (console/file_commit.h, keepCopies): in `subdirectory`,
+  // as the DOS name `stem` plus each extension, never over an earlier copy. Each copy's host path, empty
+  // for one that could not be written (all of them when there is no state directory).
+  std::vector<std::string> keepCopies(const std::string& subdirectory, const std::string& stem,
+                                      const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes);
 
   // Called with "lock", "open", "create", "read", "write", "flush", "rename", "remove" or "close" and the
   // host path of the file concerned (for replaceFiles, the file being replaced, or the lock, journal or

@@ -684,4 +684,67 @@ void recoverFiles(const CommitSetting& setting, const std::vector<std::string>& 
   recoverLocked(quiet, hostPaths, false);
 }
 
+namespace {
+
+// A temporary file in `dir` holding `bytes`, synced; empty when it could not be written.
+std::string writeTemporary(const std::string& dir, const std::string& bytes) {
+  static unsigned counter = 0;
+  const std::string path =
+      dir + "/.copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return "";
+  int e = writeAll(fd, 0, bytes);
+  if (!e && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && !e) e = errno;
+  if (e) {
+    ::unlink(path.c_str());
+    return "";
+  }
+  return path;
+}
+
+// Renames `from` to `to` unless `to` exists: 0, EEXIST, or the errno of another failure.
+int renameNew(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace rename: the directory is the user's own, so a look first does.
+  if (present(to)) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::vector<std::string> keepCopies(const std::string& directory, const std::string& stem,
+                                    const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes) {
+  std::vector<std::string> kept(extensionsAndBytes.size());
+  if (!makeStateDirectory(directory)) return kept;
+  std::vector<std::string> temporaries;
+  for (const auto& [extension, bytes] : extensionsAndBytes) temporaries.push_back(writeTemporary(directory, bytes));
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name = directory + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n));
+    bool taken = false;
+    for (const auto& [extension, bytes] : extensionsAndBytes) taken = taken || present(name + extension);
+    if (taken) continue;
+    bool clash = false;
+    for (size_t i = 0; i < temporaries.size() && !clash; ++i) {
+      if (temporaries[i].empty()) continue;
+      const std::string copy = name + extensionsAndBytes[i].first;
+      int e = renameNew(temporaries[i], copy);
+      if (e == 0) {
+        kept[i] = copy;
+        temporaries[i].clear();
+      } else if (e == EEXIST && i == 0) {
+        clash = true;  // another copy took the name just now: the next one
+      } else {
+        break;
+      }
+    }
+    if (!clash) break;
+  }
+  for (const std::string& t : temporaries)
+    if (!t.empty()) ::unlink(t.c_str());
+  syncDirectory(directory);
+  return kept;
+}
+
 }  // namespace zed

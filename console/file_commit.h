@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zed {
@@ -41,5 +42,12 @@ void commitFiles(const CommitSetting& setting, const std::vector<std::string>& h
 // Finishes or undoes a commit of `hostPaths` that a killed process left, and removes what it left behind.
 // Writes nothing when there is nothing to do. Raises RuntimeError when the files cannot be made whole.
 void recoverFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths);
+
+// Keeps copies of files in `directory` (made with mode 0700 where missing, as are its missing parents), each
+// written whole (a temporary file, synced, then renamed) as `stem` + its extension; where an earlier copy
+// has that stem, "-2", "-3" ... is added, so none is ever written over. Returns each copy's path, empty
+// for one that could not be written.
+std::vector<std::string> keepCopies(const std::string& directory, const std::string& stem,
+                                    const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes);
 
 }  // namespace zed

@@ -29,11 +29,15 @@ Menu menuToStore(const Program& p) {
 
 }  // namespace
 
-void writeMenuFiles(Dos& dos, const std::string& menuFile, const std::string& launchBatch, const Menu& menu) {
+void writeMenuFiles(Dos& dos, const std::string& menuFile, const std::string& launchBatch, const Menu& menu,
+                    MenuFileBytes* written) {
   const std::string menuBytes = encodeMenuFile(menu);
   const std::string batchBytes = launchBatchText(menu);
+  if (written) *written = {menuBytes, batchBytes};
   dos.replaceFiles({menuFile, launchBatch}, [&](const FileContents& old) {
-    return std::vector<std::string>{laidOver(menuBytes, old[0]), laidOver(batchBytes, old[1])};
+    std::vector<std::string> bytes{laidOver(menuBytes, old[0]), laidOver(batchBytes, old[1])};
+    if (written) *written = {bytes[0], bytes[1]};
+    return bytes;
   });
 }
 
@@ -44,8 +48,15 @@ void saveMenu(Program& p) {
   const std::string menuFile = dir + "\\" + p.menuName + kMenuFileExtension;
   const std::string launchBatch = dir + "\\" + p.menuName + ".BAT";
 
-  // 2-7. Compose both files, then replace them together.
-  writeMenuFiles(p.con.dos(), menuFile, launchBatch, menuToStore(p));
+  // 2-7. Compose both files, then replace them together. A save that fails keeps the edits aside before
+  // the error screen.
+  MenuFileBytes bytes;
+  try {
+    writeMenuFiles(p.con.dos(), menuFile, launchBatch, menuToStore(p), &bytes);
+  } catch (const RuntimeError&) {
+    keepUnsavedMenu(p, bytes);
+    throw;
+  }
 
   // 8-9. The launcher stops after a new menu and starts the menu again after an existing one.
   p.con.restoreNumLock(p.numLockMemory);

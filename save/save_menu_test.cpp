@@ -302,6 +302,7 @@ struct KillScene {
     setup.drives = {{'C', c.str()}};
     setup.currentDirectory = "C:\\";
     setup.environment = {{"ZDCT", "Z"}, {"XDG_STATE_HOME", c.str() + "/state"}};
+    setup.clock = {2026, 12, 22, 7, 30, 0, 0};
     setup.keyScript = keys;
     return makeVirtualPc(setup);
   }
@@ -446,6 +447,83 @@ TEST(SaveMenu, APairTheUserMayNotWriteIsRefused) {
     EXPECT_EQ(end.exitCode, 0) << "the menu-file error screen, then exit code 1";
     EXPECT_EQ(scene.pair(), before);
     EXPECT_EQ(fs::status(scene.c.path() / "MENUS/DEFLTMNU.ZDL").permissions() & fs::perms::all, k.mode);
+  }
+}
+
+// A save of the edited menu that fails: true when it ended on the menu-file error screen with exit code 1;
+// `unsaved` gets the program's record of the kept menu file copy.
+bool failedSave(const KillScene& scene, std::string* unsaved) {
+  std::unique_ptr<VirtualPc> pc = scene.pc("Space\nEsc");
+  int code = runProgram(*pc, [unsaved](Program& p) {
+    startUp(p);
+    p.menuDir = "C:\\MENUS";
+    p.menuName = "DEFLTMNU";
+    p.menu = editedMenu();
+    p.highlightFg = 14;
+    try {
+      saveMenu(p);
+    } catch (const RuntimeError&) {
+      if (unsaved) *unsaved = p.unsavedMenuFile;
+      throw;
+    }
+  });
+  return code == 1 && pc->rowText(1).substr(0, 16) == "Menu file error.";
+}
+
+// A save that fails keeps the bytes it would have written in the state directory's unsaved/, named for the
+// menu and the time, and never over an earlier copy; with no state directory to write to, nothing more
+// happens than the error screen.
+TEST(SaveMenu, AFailedSaveKeepsTheEditsAside) {
+  // What saves of the edited menu write, over the old pair and where there was none.
+  std::map<bool, std::pair<std::string, std::string>> written;
+  for (bool oldPair : {true, false}) {
+    KillScene good;
+    good.oldPair = oldPair;
+    good.prepare(false);
+    ASSERT_EQ(saveIn(good, nullptr), 3);
+    written[oldPair] = good.pair();
+  }
+  const std::string unsavedDir = "state/zed/unsaved/";
+  const std::string stem = "DEFLTMNU-20261222-073000";
+
+  {
+    SCOPED_TRACE("a read-only pair, twice");
+    KillScene scene;
+    scene.prepare(false);
+    for (const char* f : {"MENUS/DEFLTMNU.ZDL", "MENUS/DEFLTMNU.BAT"})
+      fs::permissions(scene.c.path() / f, fs::perms(0444));
+    std::string unsaved;
+    ASSERT_TRUE(failedSave(scene, &unsaved));
+    EXPECT_EQ(unsaved, scene.c.str() + "/" + unsavedDir + stem + ".ZDL");
+    ASSERT_TRUE(failedSave(scene, &unsaved));
+    EXPECT_EQ(unsaved, scene.c.str() + "/" + unsavedDir + stem + "-2.ZDL");
+    for (const std::string& name : {stem, stem + "-2"}) {
+      EXPECT_EQ(scene.c.read(unsavedDir + name + ".ZDL"), written[true].first) << name;
+      EXPECT_EQ(scene.c.read(unsavedDir + name + ".BAT"), written[true].second) << name;
+    }
+    EXPECT_EQ(scene.others().size(), 4u) << "the four copies and nothing else";
+    EXPECT_EQ(fs::status(scene.c.path() / "state/zed").permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+  {
+    SCOPED_TRACE("a directory that takes no new file");
+    KillScene scene;
+    scene.oldPair = false;
+    scene.prepare(true);
+    EXPECT_EQ(runForked({true, false}, [&] { return failedSave(scene, nullptr) ? 0 : 1; }).exitCode, 0);
+    EXPECT_EQ(scene.c.read(unsavedDir + stem + ".ZDL"), written[false].first);
+    EXPECT_EQ(scene.c.read(unsavedDir + stem + ".BAT"), written[false].second);
+  }
+  {
+    SCOPED_TRACE("no state directory to write to");
+    KillScene scene;
+    scene.prepare(false);
+    fs::remove(scene.c.path() / "state");
+    scene.c.write("state", "a file where the state directory would be");
+    fs::permissions(scene.c.path() / "MENUS/DEFLTMNU.BAT", fs::perms(0444));
+    std::string unsaved = "unchanged";
+    EXPECT_TRUE(failedSave(scene, &unsaved));
+    EXPECT_EQ(unsaved, "");
+    EXPECT_EQ(scene.others(), std::vector<std::string>{"state"});
   }
 }
 
