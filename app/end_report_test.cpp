@@ -41,7 +41,10 @@ Ended run(const ScratchDir& root, const std::string& tail, const std::string& ke
   VirtualPcSetup setup;
   setup.drives['C'] = root.str();
   setup.currentDirectory = "C:\\WORK";
-  setup.environment = {{"ZDCT", "Z"}, {"PATH", "C:\\A;C:\\MENUS"}, {kReportVariable, std::to_string(fds[1])}};
+  setup.environment = {{"ZDCT", "Z"},
+                       {"PATH", "C:\\A;C:\\MENUS"},
+                       {"XDG_STATE_HOME", root.str() + "/state"},
+                       {kReportVariable, std::to_string(fds[1])}};
   setup.commandTail = tail;
   setup.keyScript = keys;
   auto pc = makeVirtualPc(setup);
@@ -119,6 +122,10 @@ TEST_F(EndReports, AFailedSaveNamesTheFileAndTheSystemsReason) {
   EXPECT_EQ(e.report->failedFile, host("MENUS/DEFLTMNU.ZDL"));
   EXPECT_EQ(e.report->reason, "Permission denied");
   EXPECT_EQ(e.report->error, err::kPermissionDenied);
+  // The edits were kept, and the record says where.
+  const std::string kept = root.str() + "/state/zed/unsaved/DEFLTMNU-20000101-0000";
+  EXPECT_EQ(e.report->unsavedMenuFile.substr(0, kept.size()), kept) << e.report->unsavedMenuFile;
+  EXPECT_TRUE(std::filesystem::is_regular_file(e.report->unsavedMenuFile));
 }
 
 TEST_F(EndReports, LeavingWithEscOrAfterANewMenuTellsNothing) {

@@ -274,5 +274,33 @@ TEST_F(ReplaceFilesTest, RefusesFilesTheUserMayNotWrite) {
   EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
 }
 
+// The next save first finishes what a killed save left, reads the pair it gave, and clears every file that
+// killed saves of the menu left, of this kind and of the earlier kind named for their process.
+TEST_F(ReplaceFilesTest, TheNextSaveFinishesAndClearsWhatKilledSavesLeft) {
+  s.write("menus/menu.zdl", "old menu");
+  s.write("menus/menu.bat", "old batch");
+  for (const char* left : {".menu.zdl.new-4242-1", ".menu.zdl.new-4242-1.old", ".menu.bat.new-4242-2"})
+    s.write(std::string("menus/") + left, "left by a save long ago");
+  ForkEnd killed = runForked({}, [&] {
+    dos.faultHook = [](const std::string& op, const std::string& path) {
+      if (op == "rename" && path.find("menu.bat") != std::string::npos) ::kill(::getpid(), SIGKILL);
+    };
+    dos.replaceFiles(images());
+    return 0;
+  });
+  ASSERT_EQ(killed.signal, SIGKILL);
+  ASSERT_EQ(s.read("menus/menu.bat"), "old batch");
+
+  FileContents seen;
+  dos.replaceFiles({"M:\\MENUS\\MENU.ZDL", "M:\\MENUS\\MENU.BAT"}, [&](const FileContents& old) {
+    seen = old;
+    return std::vector<std::string>{"third menu", "third batch"};
+  });
+  EXPECT_EQ(seen, (FileContents{"new menu", "new batch, longer than before"}));
+  EXPECT_EQ(s.read("menus/menu.zdl"), "third menu");
+  EXPECT_EQ(s.read("menus/menu.bat"), "third batch");
+  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+}
+
 }  // namespace
 }  // namespace zed
