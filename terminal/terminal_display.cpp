@@ -16,6 +16,17 @@
 #include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZED_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZED_LEAK_CHECKER 1
+#endif
+#endif
+#if ZED_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
@@ -84,7 +95,15 @@ SCREEN* openTerminal() {
   // stay until full-screen mode.
   struct termios modes;
   bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
+  // For a terminal type it has no description of, ncurses keeps what it set up before it looked; the
+  // program ends at once then, and the leak checker of a sanitizer build is not to count it.
+#if ZED_LEAK_CHECKER
+  __lsan_disable();
+#endif
   SCREEN* screen = newterm(nullptr, stdout, stdin);
+#if ZED_LEAK_CHECKER
+  __lsan_enable();
+#endif
   if (haveModes) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
   if (!screen) throw unknownTerminalType();
   set_term(screen);
