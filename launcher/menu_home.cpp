@@ -97,6 +97,8 @@ std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::s
                                             const HostDosView& view) {
   const std::string dos = view.dosNameOf(dir);
   if (view.hostPath(dos) != fs::path(dir).lexically_normal().string()) return std::nullopt;
+  // The menu program looks for its file with "IF EXIST dir\NAME.ZDL", which ends the name at a blank.
+  if (dos.find_first_of(" \t") != std::string::npos) return std::nullopt;
   if (path.find(';') != std::string::npos) return dos + ";" + path;
   return path.empty() ? dir : dir + ":" + path;
 }

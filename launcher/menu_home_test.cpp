@@ -94,6 +94,8 @@ TEST(MenuHome, GoesFirstOnThePathWhenTheDrivesReachIt) {
   HostDosView narrow({{'C', s.str() + "/ann/zed/sub"}}, "/");
   EXPECT_EQ(pathWithMenuHome(dir, "/bin", narrow), std::nullopt);  // under no drive
   EXPECT_EQ(pathWithMenuHome(s.str() + "/\xe6\x97\xa5/zed", "/bin", plain), std::nullopt);
+  s.mkdir("My Data/zed");
+  EXPECT_EQ(pathWithMenuHome(s.str() + "/My Data/zed", "/bin", plain), std::nullopt);  // a blank ends the name
 }
 
 }  // namespace

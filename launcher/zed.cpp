@@ -140,8 +140,9 @@ int main(int argc, char** argv) {
       if (state == MenuHomeState::WithoutLink)
         std::cerr << "zed: cannot make " << error << "; 'zed /N' saves a new menu elsewhere\n";
     } else {
-      std::cerr << "zed: the menu directory " << *home << " has no DOS name (it is under no drive, or a name in it "
-                << "has a character code page 437 lacks); set ZED_MENUS to another directory\n";
+      std::cerr << "zed: the menu directory " << *home << " has no DOS name the menu program can use (it is under "
+                << "no drive, or a name in it has a blank or a character code page 437 lacks); set ZED_MENUS to "
+                << "another directory\n";
     }
   }
 
