@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/tmux_session.h"
 #include "menudata/menu.h"
@@ -201,13 +202,33 @@ TEST_F(TerminalSession, AnErrorScreenEndsWithStatus1AndALineSayingWhatToDo) {
   ASSERT_TRUE(refused->waitFor(menuShown)) << refused->screen();
   refused->keys({"M-e"});
   ASSERT_TRUE(refused->waitForText("Title     :")) << refused->screen();
-  refused->keys({"M-q", "Down", "Down", "Enter"});  // Save
+  refused->keys({"*", "M-q", "Down", "Down", "Enter"});  // the first title blanked, then Save
   ASSERT_TRUE(refused->waitForText("Menu file error.")) << refused->screen();
   refused->keys({"Escape"});
   ASSERT_TRUE(refused->waitForText("ZED-EXIT 1")) << refused->screen();
-  EXPECT_NE(refused->screen().find(scratch.str() + "/menus/DEFLTMNU.ZDL: Permission denied"), std::string::npos)
-      << refused->screen();
+  // One line, however the pane wrapped it: the file, the reason, the kept copy and the command that puts it
+  // in place, which does so once the file may be written.
+  std::string joined = refused->tmux({"capture-pane", "-p", "-J", "-t", "0"});
+  const std::string menuFile = scratch.str() + "/menus/DEFLTMNU.ZDL";
+  const std::string kept = scratch.str() + "/home/.local/state/zed/unsaved/DEFLTMNU-";
+  EXPECT_NE(joined.find("zed: cannot save " + menuFile + ": Permission denied; the edits are kept in " + kept),
+            std::string::npos)
+      << joined;
+  size_t install = joined.find("to install them: ");
+  ASSERT_NE(install, std::string::npos) << joined;
+  std::string command = joined.substr(install + 17, joined.find('\n', install) - install - 17);
   fs::permissions(scratch.path() / "menus/DEFLTMNU.ZDL", fs::perms::owner_read | fs::perms::owner_write);
+  ChildResult installed = runChild({"sh", "-c", command});
+  EXPECT_EQ(installed.status, 0) << command << "\n" << installed.err;
+  std::string copy = command.substr(3, command.find(' ', 3) - 3);
+  EXPECT_EQ(copy.rfind(kept, 0), 0u) << copy;
+  std::ifstream keptBytes(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptBytes), {}), scratch.read("menus/DEFLTMNU.ZDL"));
+  std::optional<Menu> installedMenu = decodeMenuFile(scratch.read("menus/DEFLTMNU.ZDL"));
+  ASSERT_TRUE(installedMenu);
+  EXPECT_EQ(installedMenu->item(1, 1).title, "");  // the edit is in place
+  EXPECT_EQ(installedMenu->item(2, 2).title, "Writer");
+  EXPECT_EQ(scratch.read("menus/DEFLTMNU.BAT"), launchBatchText(*installedMenu));
 
   auto left = start(200, 25);
   ASSERT_TRUE(left->waitFor(menuShown)) << left->screen();
