@@ -416,7 +416,7 @@ TEST_F(TerminalSession, SequencesOfNoPcKeyDoNothingAndCursorKeysInEitherModeMove
   auto t = start();
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
   std::vector<int> burst;
-  for (const char* s : {"\x1b[25~", "\x1b[23~", "\x1b[I", "\x1b[O", "\x1b[?64;1;2c", "\x1bOj", "\x1b[1;5Q"})
+  for (const char* s : {"\x1b[25~", "\x1b[23~", "\x1b[I", "\x1b[O", "\x1b[?64;1;2c", "\x1bOj", "\x1b[200~"})
     for (const char* c = s; *c; ++c) burst.push_back(static_cast<unsigned char>(*c));
   t->bytes(burst);
   t->bytes({0x1b, '[', 'B'});  // Down, then Right in the other mode: the right item of row 2, "Writer"
