@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include "console/cp437.h"
 #include "terminal/size_notice.h"
