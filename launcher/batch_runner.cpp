@@ -265,12 +265,14 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
 BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands,
                                            int depth) {
   Flow flow = Flow::Next;
+  // A batch CALLed with a redirection passes it on to its own lines, unless they give one of their own.
+  const int outerInput = input_, outerOutput = output_;
   int carried = -1;  // the output of the command before, for this one to read
   for (size_t i = 0; i < commands.size() && flow == Flow::Next; ++i) {
     const PipelineCommand& command = commands[i];
     int in = std::exchange(carried, -1), out = -1, pipe = -1;
     if (in >= 0) ::lseek(in, 0, SEEK_SET);
-    bool runs = true;
+    bool runs = true, terminalIn = false, terminalOut = false;
     if (command.input) {
       std::string device = deviceOf(*command.input);
       std::string host = device == "NUL" ? "/dev/null" : dos_.view().hostPath(*command.input);
@@ -278,6 +280,7 @@ BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<Pipel
         if (device.empty()) tellHost("Would read " + host);
       } else if (device == "CON") {
         closeIfOpen(in);
+        terminalIn = true;
       } else {
         int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
@@ -299,6 +302,7 @@ BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<Pipel
         if (device.empty()) tellHost((command.append ? "Would append to " : "Would write ") + host);
       } else if (device == "CON") {
         out = -1;
+        terminalOut = true;
       } else {
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (command.append ? O_APPEND : O_TRUNC);
         int fd = host.empty() ? -1 : ::open(host.c_str(), flags, 0666);
@@ -311,10 +315,11 @@ BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<Pipel
     }
     if (runs) {
       out_.flush();
-      input_ = in;
-      output_ = out;
+      input_ = in >= 0 ? in : terminalIn ? -1 : outerInput;
+      output_ = out >= 0 ? out : terminalOut ? -1 : outerOutput;
       flow = runCommand(batch, command.text, depth);
-      input_ = output_ = -1;
+      input_ = outerInput;
+      output_ = outerOutput;
     }
     closeIfOpen(in);
     if (out >= 0 && out != pipe) ::close(out);

@@ -194,6 +194,7 @@ TEST_F(BatchRunnerTest, RedirectionsAndPipesConnectCommandsAndFiles) {
   program("f2");
   scratch.write("IN.TXT", "from a file");
   scratch.write("OLD.TXT", "old\n");
+  scratch.write("SUB.BAT", "@ECHO OFF\r\nECHO one\r\nECHO two > MORE.TXT\r\nECHO three\r\n");
   struct Case {
     const char* name;
     const char* lines;
@@ -217,6 +218,8 @@ TEST_F(BatchRunnerTest, RedirectionsAndPipesConnectCommandsAndFiles) {
       {"an output file that cannot be made", "f1 > \\NODIR\\OUT.TXT", "File creation error\n", {}},
       {"a sign without a file name", "ECHO x >", "Syntax error\n", {}},
       {"the redirection of an IF's command", "IF EXIST IN.TXT ECHO yes > YES.TXT", "", {{"YES.TXT", "yes\n"}}},
+      {"a CALLed batch writes where the CALL says, but where its lines say otherwise",
+       "CALL SUB.BAT > OUT.TXT\nECHO back", "back\n", {{"OUT.TXT", "one\nthree\n"}, {"MORE.TXT", "two\n"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
