@@ -27,7 +27,8 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
       if (batch) steps.runLaunchBatch(*batch, *code);
       else steps.say(kBadCommand);
       if (steps.stopRequested && steps.stopRequested()) return *code;
-      pause = *code >= exitcode::kFirstPausedItem || pauseAfterEveryItem;
+      pause = (*code >= exitcode::kFirstPausedItem || pauseAfterEveryItem) &&
+              !(batch && steps.batchWaitedForKey && steps.batchWaitedForKey());
       continue;
     }
     steps.say("zd-menu ended with exit code " + std::to_string(*code));

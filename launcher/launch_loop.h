@@ -21,6 +21,9 @@ struct LauncherSteps {
   // After runMenu: whether the menu program ended on an error screen (its report came), as opposed to
   // the user leaving, which gives the same exit code.
   std::function<bool()> menuEndedOnErrorScreen;
+  // After runLaunchBatch: whether the batch itself waited for a key at its end (an item it did not start),
+  // so that the menu does not ask for another.
+  std::function<bool()> batchWaitedForKey;
   // A request to stop (a signal) seen after the menu program or a batch ended.
   std::function<bool()> stopRequested;
 };

@@ -102,6 +102,17 @@ TEST(LaunchLoop, AnErrorScreenStopsWith1AndLeavingWith0) {
   }
 }
 
+// An item the launch batch did not start has had its wait for a key: the menu comes back without the pause.
+TEST(LaunchLoop, NoSecondPauseAfterTheBatchWaited) {
+  for (bool waited : {false, true}) {
+    Script script({31, 1});
+    LauncherSteps steps = script.steps();
+    steps.batchWaitedForKey = [waited] { return waited; };
+    runLauncher(steps, false);
+    EXPECT_EQ(script.log.back(), waited ? "menu" : "menu+pause");
+  }
+}
+
 TEST(LaunchLoop, AStopRequestEndsTheLoop) {
   Script script({3, 3, 3});
   LauncherSteps steps = script.steps();

@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
 
   LauncherSteps steps;
   std::optional<EndReport> lastReport;
+  bool batchWaited = false;
   steps.runMenu = [&](bool pause) -> std::optional<int> {
     std::vector<std::string> env = menuEnvironment(menuEntries, pause);
     std::vector<std::string> args{"zd-menu"};
@@ -189,12 +190,17 @@ int main(int argc, char** argv) {
     interruptedBatch = 0;
     runner.interrupted = [] { return interruptedBatch != 0; };
     runner.dryRun = options.dryRun;
-    if (!options.dryRun) runner.waitForKey = waitForAnyKey;
+    batchWaited = false;
+    if (!options.dryRun) runner.waitForKey = [&] {
+      waitForAnyKey();
+      batchWaited = true;
+    };
     runner.runLaunchBatch(batch, exitCode);
     std::cout.flush();
   };
   steps.say = [](const std::string& line) { std::cout << line << std::endl; };
   steps.menuEndedOnErrorScreen = [&] { return lastReport.has_value(); };
+  steps.batchWaitedForKey = [&] { return batchWaited; };
   steps.stopRequested = [] { return stopSignal != 0; };
 
   int code = runLauncher(steps, options.dryRun);
