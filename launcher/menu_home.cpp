@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "launcher/launch_loop.h"
+
 namespace zed {
 
 namespace fs = std::filesystem;
@@ -101,6 +103,30 @@ std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::s
   if (dos.find_first_of(" \t") != std::string::npos) return std::nullopt;
   if (path.find(';') != std::string::npos) return dos + ";" + path;
   return path.empty() ? dir : dir + ":" + path;
+}
+
+std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, const std::string& cwd,
+                                      const std::map<char, std::string>& drives, const std::string& menuProgram,
+                                      std::ostream& warnings) {
+  const std::map<std::string, std::string> env = environmentMap(entries);
+  std::optional<std::string> home = menuHomeDirectory(env, cwd);
+  if (!home) return entries;
+  std::string error;
+  MenuHomeState state = prepareMenuHome(*home, menuProgram, error);
+  if (state == MenuHomeState::Missing) {
+    warnings << "zed: cannot make the menu directory " << *home << ": " << error << '\n';
+    return entries;
+  }
+  std::optional<std::string> path = pathWithMenuHome(*home, valueOf(env, "PATH"), HostDosView(drives, cwd));
+  if (!path) {
+    warnings << "zed: the menu directory " << *home << " has no DOS name the menu program can use (it is under "
+             << "no drive, or a name in it has a blank or a character code page 437 lacks); set ZED_MENUS to "
+             << "another directory\n";
+    return entries;
+  }
+  if (state == MenuHomeState::WithoutLink)
+    warnings << "zed: cannot make " << error << "; 'zed /N' saves a new menu elsewhere\n";
+  return withVariable(entries, "PATH", *path);
 }
 
 }  // namespace zed

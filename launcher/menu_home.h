@@ -3,7 +3,9 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "console/dos.h"
 
@@ -27,5 +29,12 @@ MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuPro
 // with a character code page 437 lacks) or its DOS name holds a blank.
 std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path,
                                             const HostDosView& view);
+
+// The environment entries for the menu program: `entries` with the menu directory, made when missing,
+// first on PATH. When it cannot be made or has no usable DOS name, `entries` as they are and a line on
+// `warnings` that says why.
+std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, const std::string& cwd,
+                                      const std::map<char, std::string>& drives, const std::string& menuProgram,
+                                      std::ostream& warnings);
 
 }  // namespace zed

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
@@ -96,6 +97,26 @@ TEST(MenuHome, GoesFirstOnThePathWhenTheDrivesReachIt) {
   EXPECT_EQ(pathWithMenuHome(s.str() + "/\xe6\x97\xa5/zed", "/bin", plain), std::nullopt);
   s.mkdir("My Data/zed");
   EXPECT_EQ(pathWithMenuHome(s.str() + "/My Data/zed", "/bin", plain), std::nullopt);  // a blank ends the name
+}
+
+TEST(MenuHome, TheMenuProgramsEnvironmentOrAWarning) {
+  ScratchDir s;
+  auto program = s.write("bin/zd-menu", "#!/bin/sh\n");
+  ::chmod(program.c_str(), 0755);
+  const std::vector<std::string> entries{"HOME=" + s.str() + "/ann", "PATH=/usr/bin:/bin", "TERM=xterm"};
+  std::ostringstream warnings;
+  EXPECT_EQ(withMenuHome(entries, "/", {}, program.string(), warnings),
+            (std::vector<std::string>{"HOME=" + s.str() + "/ann", "TERM=xterm",
+                                      "PATH=" + s.str() + "/ann/.local/share/zed:/usr/bin:/bin"}));
+  EXPECT_EQ(warnings.str(), "");
+  EXPECT_TRUE(fs::is_symlink(s.path() / "ann/.local/share/zed/zed_exe"));
+
+  // Under no drive: the environment as it was, and why.
+  EXPECT_EQ(withMenuHome(entries, "/", {{'C', s.str() + "/bin"}}, program.string(), warnings), entries);
+  EXPECT_NE(warnings.str().find("has no DOS name"), std::string::npos) << warnings.str();
+  warnings.str("");
+  EXPECT_EQ(withMenuHome({"PATH=/bin"}, "/", {}, program.string(), warnings), (std::vector<std::string>{"PATH=/bin"}));
+  EXPECT_EQ(warnings.str(), "");  // no home at all: nothing to say
 }
 
 }  // namespace

@@ -127,24 +127,8 @@ int main(int argc, char** argv) {
 
   // The menu program and the search for its launch batch see the user's menu directory first on PATH;
   // the programs of the menu's items see zed's own PATH.
-  std::vector<std::string> menuEntries = hostEnvironmentEntries();
-  if (auto home = menuHomeDirectory(environmentMap(menuEntries), startDirectory)) {
-    std::string error;
-    const std::map<std::string, std::string> env = environmentMap(menuEntries);
-    const std::string path = env.count("PATH") ? env.at("PATH") : "";
-    MenuHomeState state = prepareMenuHome(*home, menuProgram, error);
-    if (state == MenuHomeState::Missing) {
-      std::cerr << "zed: cannot make the menu directory " << *home << ": " << error << '\n';
-    } else if (auto withHome = pathWithMenuHome(*home, path, HostDosView(drives, startDirectory))) {
-      menuEntries = withVariable(menuEntries, "PATH", *withHome);
-      if (state == MenuHomeState::WithoutLink)
-        std::cerr << "zed: cannot make " << error << "; 'zed /N' saves a new menu elsewhere\n";
-    } else {
-      std::cerr << "zed: the menu directory " << *home << " has no DOS name the menu program can use (it is under "
-                << "no drive, or a name in it has a blank or a character code page 437 lacks); set ZED_MENUS to "
-                << "another directory\n";
-    }
-  }
+  const std::vector<std::string> menuEntries =
+      withMenuHome(hostEnvironmentEntries(), startDirectory, drives, menuProgram, std::cerr);
 
   LauncherSteps steps;
   std::optional<EndReport> lastReport;
