@@ -18,11 +18,6 @@ std::string fixed(double v, int decimals) {
 std::string ratio(double a, double b) { return b > 0 ? fixed(a / b, 2) : "–"; }
 std::string yesNo(bool met) { return met ? "yes" : "no"; }
 
-// "9.5 (8.2–9.8)": median, min and max in milliseconds.
-std::string spreadText(const Spread& s) {
-  return fixed(s.median * 1000, 1) + " (" + fixed(s.min * 1000, 1) + "–" + fixed(s.max * 1000, 1) + ")";
-}
-
 double perSecond(double n, double seconds) { return seconds > 0 ? n / seconds : 0; }
 
 // The scheduler's nanosecond figure where there is one, else the clock ticks.
@@ -31,6 +26,10 @@ double corePercent(const IdleResult& i) { return i.seconds > 0 ? 100.0 * busySec
 double wakeupsPerSecond(const IdleResult& i) { return perSecond(static_cast<double>(i.wakeups), i.seconds); }
 
 }  // namespace
+
+std::string spreadText(const Spread& s) {
+  return fixed(s.median * 1000, 1) + " (" + fixed(s.min * 1000, 1) + "–" + fixed(s.max * 1000, 1) + ")";
+}
 
 Spread spreadOf(std::vector<double> v) {
   Spread s;

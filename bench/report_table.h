@@ -15,6 +15,8 @@ struct Spread {
   int runs = 0;
 };
 Spread spreadOf(std::vector<double> seconds);
+// "9.5 (8.2–9.8)": median, min and max in milliseconds.
+std::string spreadText(const Spread& s);
 
 // One program's figures.
 struct Figures {

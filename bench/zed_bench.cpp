@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -153,10 +154,12 @@ struct Samples {
 
 // One run with everything: first screen, one Down key between two updates of the program's own, an
 // idle stretch, the peak memory.
-Figures fullRun(const Subject& subject, int idleSeconds, Samples& samples, const std::string& dump) {
+Figures fullRun(const Subject& subject, int idleSeconds, Samples& samples, const std::string& dump,
+                std::string& firstScreenBytes) {
   SessionProbe probe(subject);
   FirstScreen first = probe.firstScreen(milliseconds(10000));
   samples.add(first);
+  firstScreenBytes = first.output;
   Figures f;
   for (int attempt = 0;; ++attempt) {
     probe.settle();
@@ -243,12 +246,25 @@ int run(const Options& o) {
     }
   Report report;
   Figures* figures[4] = {&report.menu, &report.zed, &report.dialog, &report.whiptail};
+  std::string firstScreenBytes[4];
   for (int s = 0; s < 4; ++s) {
-    *figures[s] = fullRun(*subjects[s], o.idleSeconds, samples[s], o.dump);
+    *figures[s] = fullRun(*subjects[s], o.idleSeconds, samples[s], o.dump, firstScreenBytes[s]);
     figures[s]->start = spreadOf(samples[s].seconds);
     std::vector<double> bytes = samples[s].bytes;
     figures[s]->firstScreenBytes = static_cast<long>(spreadOf(bytes).median);
   }
+
+  // The floor of a first screen: a static program that only writes zd-menu's bytes, in one write.
+  const std::string bytesFile = scratch + "/first-screen.out";
+  std::ofstream(bytesFile, std::ios::binary) << firstScreenBytes[0];
+  const Subject oneWrite{"one write", {item, "--show", bytesFile}, env, scratch, "", menuComplete};
+  std::vector<double> oneWriteSeconds;
+  for (int i = 0; i < o.runs; ++i) {
+    SessionProbe probe(oneWrite);
+    oneWriteSeconds.push_back(probe.firstScreen(milliseconds(10000)).seconds);
+    probe.quit();
+  }
+  const Spread floor = spreadOf(oneWriteSeconds);
 
   // Relaunches, zed and the loop taking turns.
   SessionProbe zedProbe(zed), loopProbe(loop);
@@ -272,7 +288,11 @@ int run(const Options& o) {
 
   std::cout << "Taken " << today() << " on a machine with " << std::thread::hardware_concurrency()
             << " cores (nproc); terminal 80 x 25, TERM=xterm-256color, LANG=C.UTF-8.\n\n"
-            << markdownTable(tableRows(report));
+            << markdownTable(tableRows(report)) << "\n"
+            << "A static program that writes zd-menu's first-screen bytes in one write and does nothing else, measured "
+               "the same way: "
+            << spreadText(floor) << " ms, " << std::fixed << std::setprecision(2)
+            << floor.median / report.dialog.start.median << " x dialog's median.\n";
   return 0;
 }
 
