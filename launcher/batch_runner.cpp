@@ -138,6 +138,12 @@ int pipeFile() {
   return fd;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void closeIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -198,7 +204,10 @@ int BatchRunner::runFile(const std::string& dosPath, const std::vector<std::stri
 int BatchRunner::runLaunchBatch(const std::string& dosPath, int errorLevel) {
   std::optional<Batch> batch = load(dosPath, {dosPath});
   if (batch) batch->launch = true;
-  return run(std::move(batch), errorLevel);
+  launchBatchHost_ = dos_.view().hostPath(dosPath);
+  int level = run(std::move(batch), errorLevel);
+  launchBatchHost_.clear();
+  return level;
 }
 
 int BatchRunner::run(std::optional<Batch> batch, int errorLevel) {
@@ -546,6 +555,11 @@ BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, in
       return Flow::End;
     }
     if (!call) {
+      // Going on in the launch batch itself, at the same errorlevel, would run the same block for ever
+      // (an item's program named like its menu, found along PATH).
+      if (sameFile(found->hostPath, launchBatchHost_))
+        return refuseItem(cp437ToUtf8(name) + " is this menu's own launch batch " + launchBatchHost_ +
+                          "; the item was not started.");
       chained_ = std::move(next);
       return Flow::Chain;
     }

@@ -109,6 +109,7 @@ class BatchRunner {
   bool stop_ = false;
   std::optional<Batch> chained_;
   int input_ = -1, output_ = -1;  // the redirection of the command running now
+  std::string launchBatchHost_;   // the host file of the launch batch being run, if one is
 };
 
 // Splits a line into its words at blanks and tabs.

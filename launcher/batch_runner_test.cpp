@@ -407,6 +407,26 @@ TEST_F(BatchRunnerTest, AnItemWhoseDirectoryOrDriveIsMissingIsNotStarted) {
     EXPECT_EQ(waits, 1);
   }
 
+  // An item's program named like the menu, found along PATH, is the launch batch itself: never run again
+  // in a loop at the same errorlevel.
+  {
+    Menu menu;
+    menu.item(1, 1) = {"Item", "E:\\", "menu", 0};
+    scratch.write("MENU.BAT", launchBatchText(menu));
+    Dos dos(HostDosView({{'E', s}}, s), {{"PATH", "E:\\"}}, "");
+    std::ostringstream out;
+    starter.launches.clear();
+    BatchRunner runner(dos, starter, out);
+    int waits = 0, lines = 0;
+    runner.waitForKey = [&] { ++waits; };
+    runner.interrupted = [&] { return ++lines > 10000; };
+    runner.runLaunchBatch("E:\\MENU.BAT", 11);
+    EXPECT_EQ(out.str(), "menu is this menu's own launch batch " + s +
+                             "/MENU.BAT; the item was not started.\nPress any key to return to the menu.\n");
+    EXPECT_LT(lines, 10000);
+    EXPECT_EQ(waits, 1);
+  }
+
   // The same lines run as a batch of one's own: the DOS message, and the program runs all the same.
   starter.launches.clear();
   Result own = runBatch("@ECHO OFF\r\nQ:\r\nCD \\NO\\SUCH\r\ntool\r\n");
