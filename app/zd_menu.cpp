@@ -16,7 +16,10 @@ extern char** environ;
 int main(int argc, char** argv) {
   using namespace zed;
   std::string tail;
-  for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
   std::map<std::string, std::string> environment;
   for (char** e = environ; e && *e; ++e) {
     std::string entry = *e;

@@ -109,8 +109,8 @@ void expectNoMarkerShown(const VirtualPc& pc, int top) {
 
 void expectSelectedLabel(const VirtualPc& pc, int row, const std::string& label) {
   const int width = static_cast<int>(label.size()) + 4;
-  EXPECT_EQ(chars(pc, row, 1, width), "\x10\xC4" + label + "\xC4\x11");
-  EXPECT_EQ(attrs(pc, row, 1, width), "\x0F" + same(width - 2, 0x07) + "\x0F");
+  EXPECT_EQ(chars(pc, row, 1, width), std::string("\x10\xC4") + label + "\xC4\x11");
+  EXPECT_EQ(attrs(pc, row, 1, width), same(1, 0x0F) + same(width - 2, 0x07) + same(1, 0x0F));
 }
 
 void expectPlainLabel(const VirtualPc& pc, int row, const std::string& label) {
@@ -144,7 +144,10 @@ TEST(ColourEditor, EntryScreenOfANewMenu) {
 
   // Palettes: numbers, swatches under them, and the sixteen set samples.
   std::string numbers = " ";
-  for (int n = 1; n <= 15; ++n) numbers += (n < 10 ? "0" : "") + std::to_string(n) + " ";
+  for (int n = 1; n <= 15; ++n) {
+    if (n < 10) numbers += '0';
+    numbers += std::to_string(n) + " ";
+  }
   for (int row : {8, 13, 18}) {
     std::string shown = numbers;
     if (row == 8) shown[18] = shown[21] = '\xB3';  // the sides of line 1's marker around 07

@@ -16,7 +16,6 @@ using test::times;
 
 constexpr char kSep = static_cast<char>(196);
 constexpr char kBar = static_cast<char>(219);
-constexpr char kMark = static_cast<char>(175);
 
 const std::string kTitleHelp = "Title is the selection which will appear on menu screen.       Pause after: ";
 const std::string kPathHelp = "Path line consists of drive and directory. Example: E:\\MYDIR   Pause after: ";

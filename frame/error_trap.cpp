@@ -26,7 +26,7 @@ void earlyErrorScreen(Program& p, const RuntimeError& e) {
   con.dos().closeAll();
   con.clearScreen();
   con.writeText("Press space bar to return to menu, or press ESC to return to dos.", true);
-  con.writeText(" " + std::to_string(e.number) + " ", true);
+  con.writeText(std::string(" ").append(std::to_string(e.number)).append(" "), true);
   for (;;) {
     std::string k = con.readKeyNoWait();
     if (k == key::kSpace) return;

@@ -68,7 +68,8 @@ TEST(LaunchBatch, WorkedExampleByteForByte) {
 }
 
 TEST(LaunchBatch, EmptyMenuHasAllTwentyBlocksIn147Lines) {
-  const std::vector<std::string> lines = batchLines(launchBatchText(Menu{}));
+  const Menu empty;  // named: clang 14 crashes on a Menu{} temporary in this initializer
+  const std::vector<std::string> lines = batchLines(launchBatchText(empty));
   ASSERT_EQ(lines.size(), 147u);
   for (int item = 1; item <= 20; ++item) {
     const size_t first = 42 + 5 * static_cast<size_t>(item - 1);  // 0-based index of the label line

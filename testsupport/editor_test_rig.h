@@ -109,8 +109,8 @@ struct EditorRig {
         bool marked = c <= 80 && pc->attrAt(r, c) == 3;
         if (marked && !start) start = c;
         if (!marked && start) {
-          out += (out.empty() ? "" : " ") + std::to_string(r) + ":" + std::to_string(start) + "-" +
-                 std::to_string(c - 1);
+          if (!out.empty()) out += ' ';
+          out += std::to_string(r) + ":" + std::to_string(start) + "-" + std::to_string(c - 1);
           start = 0;
         }
       }

@@ -190,7 +190,7 @@ inline std::set<std::pair<int, int>> itemLineCells(int row, int column) {
 inline void titleEverySlot(Menu& menu) {
   for (int row = 1; row <= kItemRows; ++row)
     for (int column = 1; column <= kItemColumns; ++column)
-      menu.item(row, column).title = (column == 1 ? "L" : "R") + std::to_string(row);
+      menu.item(row, column).title = std::string(column == 1 ? "L" : "R").append(std::to_string(row));
 }
 
 // The item row and column whose line carries the highlight colours, or {0, 0} when none does.
