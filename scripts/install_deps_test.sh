@@ -9,11 +9,11 @@ trap 'rm -rf "$scratch"' EXIT
 bin=$scratch/bin
 mkdir "$bin"
 for tool in env sed cat; do ln -s "$(command -v $tool)" "$bin/$tool"; done
-# dpkg-query: installed are the packages named in $INSTALLED.
+# dpkg-query: every package is installed but those named in $MISSING.
 cat >"$bin/dpkg-query" <<'EOF'
 #!/bin/sh
-for p in $INSTALLED; do [ "$p" = "$3" ] && { printf 'install ok installed'; exit 0; }; done
-exit 1
+for p in $MISSING; do [ "$p" = "$3" ] && exit 1; done
+printf 'install ok installed'
 EOF
 # apt-get and sudo write what they were asked to the log.
 cat >"$bin/apt-get" <<'EOF'
@@ -31,15 +31,14 @@ echo "$UID_IS"
 EOF
 chmod +x "$bin"/*
 
-all="cmake ninja-build g++ libncurses-dev libgtest-dev tmux dpkg-dev file clang libclang-rt-14-dev"
 status=0
-# check NAME EXPECTED-STATUS EXPECTED-LOG OPTION INSTALLED UID [TOOL-TO-REMOVE]
+# check NAME EXPECTED-STATUS EXPECTED-LOG OPTION MISSING UID [TOOL-TO-REMOVE]
 check() {
   name=$1 want_status=$2 want_log=$3 option=$4
   rm -f "$scratch/log" "$bin/gone"
   [ -z "${7-}" ] || mv "$bin/$7" "$bin/gone"
   got_status=0
-  LOG=$scratch/log INSTALLED=$5 UID_IS=$6 PATH=$bin /bin/sh "$script" $option >"$scratch/out" 2>&1 || got_status=$?
+  LOG=$scratch/log MISSING=$5 UID_IS=$6 PATH=$bin /bin/sh "$script" $option >"$scratch/out" 2>&1 || got_status=$?
   [ -z "${7-}" ] || mv "$bin/gone" "$bin/$7"
   got_log=$(cat "$scratch/log" 2>/dev/null | tr '\n' '|' || true)
   if [ "$got_status" != "$want_status" ] || [ "$got_log" != "$want_log" ]; then
@@ -49,20 +48,21 @@ check() {
   fi
 }
 
-check "all there: nothing, no update" 0 "" "" "$all" 0
+check "all there: nothing, no update" 0 "" "" "" 0
 check "one missing as root" 0 "apt-get update -q (noninteractive)|apt-get install -y -q tmux (noninteractive)|" \
-  "" "${all%% tmux*} dpkg-dev file" 0
+  "" "tmux" 0
 check "two missing through sudo" 0 \
   "sudo|apt-get update -q (noninteractive)|sudo|apt-get install -y -q g++ libgtest-dev (noninteractive)|" \
-  "" "cmake ninja-build libncurses-dev tmux dpkg-dev file" 1000
-check "all there, neither root nor sudo: nothing" 0 "" "" "$all" 1000 sudo
-check "missing, neither root nor sudo" 1 "" "" "${all#cmake }" 1000 sudo
+  "" "libgtest-dev g++" 1000
+check "all there, neither root nor sudo: nothing" 0 "" "" "" 1000 sudo
+check "missing, neither root nor sudo" 1 "" "" "cmake" 1000 sudo
 grep -q "run as root: apt-get update && apt-get install cmake" "$scratch/out" ||
   { echo "FAIL: without root and sudo, no command to run as root:"; cat "$scratch/out"; status=1; }
-check "without the tests the test framework is not wanted" 0 "" --no-tests "cmake ninja-build g++ libncurses-dev" 0
+check "without the tests the test framework is not wanted" 0 "" --no-tests "libgtest-dev tmux" 0
 check "CI wants clang too" 0 \
   "apt-get update -q (noninteractive)|apt-get install -y -q clang libclang-rt-14-dev (noninteractive)|" \
-  --ci "${all%% clang*}" 0
-check "no dpkg-query: not Debian" 1 "" "" "$all" 0 dpkg-query
-check "an unknown option" 2 "" --bogus "$all" 0
+  --ci "libclang-rt-14-dev clang" 0
+check "no dpkg-query: not Debian" 1 "" "" "" 0 dpkg-query
+check "an unknown option" 2 "" --bogus "" 0
+
 exit $status
