@@ -189,7 +189,10 @@ Options parseOptions(int argc, char** argv) {
         throw UsageError{refusal(argv[::optind - 1], ::optopt)};
     }
   }
-  for (int i = ::optind; i < argc; ++i) o.setup.commandTail += (i > ::optind ? " " : "") + std::string(argv[i]);
+  for (int i = ::optind; i < argc; ++i) {
+    if (i > ::optind) o.setup.commandTail += ' ';
+    o.setup.commandTail += argv[i];
+  }
   return o;
 }
 

@@ -264,7 +264,10 @@ HostDosView::Split HostDosView::driveOf(const std::string& hostDir) const {
 std::string HostDosView::dosNameOf(const std::string& hostDir) const {
   Split s = driveOf(hostDir);
   std::string text = std::string(1, s.drive) + ":\\";
-  for (size_t i = 0; i < s.names.size(); ++i) text += (i ? "\\" : "") + dosText(s.names[i]);
+  for (size_t i = 0; i < s.names.size(); ++i) {
+    if (i) text += '\\';
+    text += dosText(s.names[i]);
+  }
   return text;
 }
 
