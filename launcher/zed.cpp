@@ -18,6 +18,7 @@
 #include "frame/launcher.h"
 #include "launcher/error_line.h"
 #include "launcher/batch_runner.h"
+#include "launcher/doc_dir.h"
 #include "launcher/launch_batch_locator.h"
 #include "launcher/launch_loop.h"
 #include "launcher/menu_home.h"
@@ -30,6 +31,12 @@
 #endif
 #ifndef ZED_DOC_DIR
 #define ZED_DOC_DIR "/usr/local/share/doc/zed"
+#endif
+#ifndef ZED_INSTALL_BINDIR
+#define ZED_INSTALL_BINDIR "bin"
+#endif
+#ifndef ZED_INSTALL_DOCDIR
+#define ZED_INSTALL_DOCDIR "share/doc/zed"
 #endif
 
 namespace {
@@ -95,7 +102,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::cout << zedHelpText(ZED_DOC_DIR);
+    std::cout << zedHelpText(
+        installedDocDir(ownDirectory(argv[0]), ZED_INSTALL_BINDIR, ZED_INSTALL_DOCDIR, ZED_DOC_DIR));
     return 0;
   }
   if (options.version) {

@@ -34,6 +34,13 @@ ZedOptions parseZedOptions(const std::vector<std::string>& words) {
 }
 
 std::string zedHelpText(const std::string& docDir) {
+  // A long documentation directory starts a line of its own, so that the text fits the screen.
+  std::string files = "Files: NAME.ZDL the menu, NAME.BAT its launch batch (written beside it by\n"
+                      "every save in the editor); READ-ZED.TXT in " + docDir + " tells more.\n";
+  if (docDir.size() > 25) {
+    files = "Files: NAME.ZDL the menu, NAME.BAT its launch batch (written by every save);\n"
+            "READ-ZED.TXT in " + docDir + " tells more.\n";
+  }
   return
       "Usage: zed [--dry-run] [SWITCHES]      zed --help | --version\n"
       "Shows the program menu (zd-menu, beside zed) and runs the items chosen in it:\n"
@@ -54,9 +61,8 @@ std::string zedHelpText(const std::string& docDir) {
       "  --import TEXT FILE.ZDL  write FILE.ZDL and FILE.BAT from TEXT (-: stdin)\n"
       "\n"
       "Drives: C: is / unless ZED_DRIVE_C names another directory; ZED_DRIVE_D ...\n"
-      "ZED_DRIVE_Z map further drives, e.g. ZED_DRIVE_M=$HOME/menus zed /E M /Y \\\n"
-      "Files: NAME.ZDL the menu, NAME.BAT its launch batch (written beside it by\n"
-      "every save in the editor); READ-ZED.TXT in " + docDir + " tells more.\n"
+      "ZED_DRIVE_Z map further drives, e.g. ZED_DRIVE_M=$HOME/menus zed /E M /Y \\\n" +
+      files +
       "Keys: arrows and Enter (or a double click) run an item, H help, Alt-E edit.\n";
 }
 

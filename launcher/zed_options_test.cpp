@@ -59,16 +59,27 @@ TEST(ZedOptions, ExportAndImportTakeTheirWordsAndStandAlone) {
 }
 
 TEST(ZedOptions, HelpNamesTheSwitchesDrivesAndFiles) {
-  std::string help = zedHelpText("/usr/share/doc/zed");
-  for (const char* word : {"/S NAME", "/Y DIR", "/E X", "/Z", "/N", "PATH", "ZED_DRIVE_C", "--dry-run",
-                           "NAME.ZDL", "NAME.BAT", "READ-ZED.TXT in /usr/share/doc/zed tells", "--export FILE.ZDL",
-                           "--import TEXT FILE.ZDL"})
-    EXPECT_NE(help.find(word), std::string::npos) << word;
-  // The sample menu shows it with the pause: it must fit the 80 x 25 screen above the prompt.
-  int lines = 0;
-  for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
-    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
-  EXPECT_LE(lines, 23);
+  const std::string longDir = "/home/someone/.local/opt/zed-1.0/share/doc/zed";
+  struct Case {
+    std::string docDir, readMe;
+  };
+  const Case cases[] = {
+      {"/usr/local/share/doc/zed", "READ-ZED.TXT in /usr/local/share/doc/zed tells more."},
+      {longDir, "\nREAD-ZED.TXT in " + longDir + " tells more.\n"},  // at the start of a line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.docDir);
+    std::string help = zedHelpText(c.docDir);
+    for (const char* word : {"/S NAME", "/Y DIR", "/E X", "/Z", "/N", "PATH", "ZED_DRIVE_C", "--dry-run",
+                             "NAME.ZDL", "NAME.BAT", "--export FILE.ZDL", "--import TEXT FILE.ZDL"})
+      EXPECT_NE(help.find(word), std::string::npos) << word;
+    EXPECT_NE(help.find(c.readMe), std::string::npos);
+    // The sample menu shows it with the pause: it must fit the 80 x 25 screen above the prompt.
+    int lines = 0;
+    for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+      EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    EXPECT_LE(lines, 23);
+  }
 }
 
 }  // namespace
