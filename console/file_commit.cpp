@@ -428,7 +428,7 @@ void settle(const std::vector<Entry>& entries) {
 
 // What commits of an earlier kind left beside `target`.
 void removeLegacyLeftovers(const std::string& target) {
-  const std::string prefix = "." + baseName(target) + kLegacyInfix;
+  const std::string prefix = std::string(".").append(baseName(target)).append(kLegacyInfix);
   const std::string dir = parentOf(target);
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;

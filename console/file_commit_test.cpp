@@ -185,7 +185,7 @@ TEST_F(ReplaceFilesTest, TwoWritersAtOnceAlwaysLeaveAWholePair) {
     return [&, who] {
       int torn = 0;
       for (int round = 0; round < 150 && torn < 250; ++round) {
-        const std::string tag = std::string(1, who) + std::to_string(round);
+        const std::string tag = std::string(1, who).append(std::to_string(round));
         dos.replaceFiles(pair, [&](const FileContents& old) {
           if (!old[0] || !old[1] || *old[0] != *old[1]) ++torn;
           // Lengths that differ from save to save, so that a pair of two saves cannot look whole.
