@@ -721,7 +721,8 @@ std::vector<std::string> keepCopies(const std::string& directory, const std::str
   std::vector<std::string> temporaries;
   for (const auto& [extension, bytes] : extensionsAndBytes) temporaries.push_back(writeTemporary(directory, bytes));
   for (int n = 1; n < 1000; ++n) {
-    const std::string name = directory + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n));
+    std::string name = directory + "/" + stem;
+    if (n > 1) name.append("-").append(std::to_string(n));
     bool taken = false;
     for (const auto& [extension, bytes] : extensionsAndBytes) taken = taken || present(name + extension);
     if (taken) continue;
