@@ -292,7 +292,7 @@ int run(const Options& o) {
             << "A static program that writes zd-menu's first-screen bytes in one write and does nothing else, measured "
                "the same way: "
             << spreadText(floor) << " ms, " << std::fixed << std::setprecision(2)
-            << floor.median / report.dialog.start.median << " x dialog's median.\n";
+            << floor.median / report.dialog.start.median << " × dialog's median.\n";
   return 0;
 }
 
