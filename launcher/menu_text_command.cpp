@@ -11,8 +11,10 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "console/dos.h"
+#include "console/dos_text.h"
 #include "console/errors.h"
 #include "menudata/menu.h"
 #include "menudata/menu_text.h"
@@ -26,11 +28,10 @@ namespace fs = std::filesystem;
 
 constexpr int kOk = 0, kFailed = 1, kUsage = 2;
 
+// A name with something before the extension: ".ZDL" alone names no menu.
 bool endsWithMenuExtension(const std::string& name) {
-  if (name.size() <= 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return tail == kMenuFileExtension;
+  return name.size() > std::string_view(kMenuFileExtension).size() &&
+         dostext::endsWithIgnoringCase(name, kMenuFileExtension);
 }
 
 std::string absoluteFrom(const std::string& hostPath, const std::string& currentDirectory) {
