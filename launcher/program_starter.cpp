@@ -37,7 +37,8 @@ struct ChildStart {
 
 // vfork: the child shares this memory until it execs, so nothing is copied. Every signal stays blocked
 // until the child has put the launcher's signals back to their defaults, so that no handler of the launcher
-// runs in it.
+// runs in it. Not posix_spawn: glibc's child looks up and resets every signal whatever set it is given
+// (about 120 sigaction calls), some 80 microseconds more for each program started.
 pid_t startChild(ChildStart& c) {
   sigset_t all, none, before;
   sigfillset(&all);
