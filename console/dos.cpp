@@ -15,6 +15,7 @@
 #include "console/dos_text.h"
 #include "console/errors.h"
 #include "console/file_commit.h"
+#include "console/host_file.h"
 
 namespace zed {
 
@@ -22,17 +23,6 @@ namespace {
 
 constexpr int kFileNumbers = 15;
 constexpr size_t kReadBufferSize = 65536;  // more than any menu file
-
-std::string parentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace
 
@@ -65,29 +55,6 @@ int dosErrorNumber(int error, const std::string& path) {
       return err::kPathFileAccessError;
   }
 }
-
-namespace {
-
-[[noreturn]] void raise(int error, const std::string& path) {
-  throw RuntimeError{dosErrorNumber(error, path), error, path};
-}
-
-// Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
-int writeAll(int fd, long offset, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<long>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-}  // namespace
 
 Dos::Dos(HostDosView view, std::map<std::string, std::string> environment, std::string commandTail)
     : view_(std::move(view)), environment_(std::move(environment)), commandTail_(std::move(commandTail)) {}
@@ -329,25 +296,7 @@ std::optional<std::string> Dos::readWholeFile(const std::string& dosPath) {
     throw RuntimeError{err::kPathFileAccessError};
   }
   std::string bytes;
-  char buffer[65536];
-  while (true) {
-    try {
-      fault("read", host);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      raise(e, host);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
+  if (int e = readToEndAndClose(fd, bytes, [&] { fault("read", host); })) raise(e, host);
   return bytes;
 }
 

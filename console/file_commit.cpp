@@ -16,6 +16,7 @@
 
 #include "console/dos.h"
 #include "console/errors.h"
+#include "console/host_file.h"
 
 namespace zed {
 
@@ -29,26 +30,11 @@ constexpr char kFreshSuffix[] = ".zed-new";
 // What commits of an earlier kind left: ".NAME.new-PID-N" and ".NAME.new-PID-N.old".
 constexpr char kLegacyInfix[] = ".new-";
 
-[[noreturn]] void raise(int error, const std::string& path) {
-  throw RuntimeError{dosErrorNumber(error, path), error, path};
-}
-
 bool refusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
-std::string parentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string baseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool present(const std::string& path) {
@@ -105,40 +91,11 @@ bool makeStateDirectory(const std::string& dir) {
   return isDirectory(dir);
 }
 
-// Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
-int writeAll(int fd, long offset, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<long>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 // The whole of a regular file; 0, ENOENT when there is none, or the errno of the failure.
 int readAll(const std::string& path, std::string& bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOTDIR ? ENOENT : errno;
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return e;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return 0;
+  return readToEndAndClose(fd, bytes);
 }
 
 void syncDirectory(const std::string& dir) {
@@ -499,25 +456,10 @@ std::string readOld(const CommitSetting& setting, const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) raise(errno, path);
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    try {
-      if (setting.fault) setting.fault("read", path);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      raise(e, path);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
+  auto beforeRead = [&] {
+    if (setting.fault) setting.fault("read", path);
+  };
+  if (int e = readToEndAndClose(fd, bytes, beforeRead)) raise(e, path);
   return bytes;
 }
 

@@ -1,0 +1,24 @@
+// The small host file operations that the DOS layer and the file commit share.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zed {
+
+// Throws the run-time error for the host's `error` on `path`: its DOS error number, the errno and the path.
+[[noreturn]] void raise(int error, const std::string& path);
+
+// The directory a host path lies in: "." for a bare name, "/" for a name in the root.
+std::string parentOf(const std::string& path);
+
+bool isDirectory(const std::string& path);
+
+// Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
+int writeAll(int fd, long offset, const std::string& bytes);
+
+// Reads the open file `fd` to its end into `bytes` and closes it. `beforeRead` is called before each read
+// and may throw (the file is closed all the same). Returns 0 or the errno of a failed read.
+int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead = {});
+
+}  // namespace zed
