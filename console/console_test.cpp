@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
+#include "testsupport/error_of.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -17,14 +18,6 @@ class ConsoleTest : public ::testing::Test {
     setup.keyScript = std::move(keys);
     pc = makeVirtualPc(setup);
     con = std::make_unique<Console>(*pc);
-  }
-  static int errorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const RuntimeError& e) {
-      return e.number;
-    }
-    return 0;
   }
 
   ScratchDir scratch;

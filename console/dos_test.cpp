@@ -9,28 +9,13 @@
 
 #include "console/errors.h"
 #include "testsupport/child_process.h"
+#include "testsupport/error_of.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
 
 namespace fs = std::filesystem;
-
-int errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number;
-  }
-  return 0;
-}
-
-// Runs `f` where file permissions hold: as an unprivileged user in a child process when the tests run
-// as root. Returns what `f` returns (0-255).
-int withoutPrivileges(const std::function<int()>& f) {
-  if (::geteuid() != 0) return f();
-  return runInChild([&] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? 255 : f(); });
-}
 
 class DosTest : public ::testing::Test {
  protected:

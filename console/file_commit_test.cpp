@@ -13,24 +13,13 @@
 #include "console/dos.h"
 #include "console/errors.h"
 #include "testsupport/child_process.h"
+#include "testsupport/error_of.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
 
 namespace fs = std::filesystem;
-
-int errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number;
-  }
-  return 0;
-}
-
-// Runs `f` where file permissions hold (without root's privileges, in a child process); what `f` returns.
-int withoutPrivileges(const std::function<int()>& f) { return runForked({true, false}, f).exitCode; }
 
 std::vector<std::string> listing(const fs::path& dir) {
   std::vector<std::string> names;

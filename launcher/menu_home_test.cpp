@@ -75,9 +75,7 @@ TEST(MenuHome, IsMadeWithAZedExeLinkThatStaysOnceThere) {
     MenuHomeState state = prepareMenuHome(s.str() + "/shared", program.string(), why);
     return state == MenuHomeState::WithoutLink && why == s.str() + "/shared/zed_exe: Permission denied" ? 0 : 1;
   };
-  EXPECT_EQ(::geteuid() == 0 ? runInChild([&] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? 255 : shared(); })
-                             : shared(),
-            0);
+  EXPECT_EQ(withoutPrivileges(shared), 0);
   fs::permissions(s.path() / "shared", fs::perms::owner_all);
 }
 

@@ -133,18 +133,6 @@ inline ChildResult runChild(const std::vector<std::string>& args, const ChildOpt
   return r;
 }
 
-// Runs `f` in a child process of its own (forked, without exec: for tests that must change the process, such
-// as its user): what `f` returns (0-255), or 128 + the number of the signal that ended it.
-inline int runInChild(const std::function<int()>& f) {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(f());
-  if (child < 0) return 127;
-  int st = 0;
-  while (::waitpid(child, &st, 0) < 0)
-    if (errno != EINTR) return 127;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
-
 // Forked children that may kill themselves, run without root's privileges, or run where the system refuses
 // hard links (as FAT and some network file systems do).
 struct ForkSetup {
@@ -178,8 +166,9 @@ inline bool refuseHardLinks() {
   return ::linkat(AT_FDCWD, probe.c_str(), AT_FDCWD, "/nonexistent-link-probe", 0) != 0 && errno == EPERM;
 }
 
-// Starts `body` in a forked child process (as runInChild, with a setup); its return value (0-255) is the exit code. A child that cannot set up
-// as asked, or whose body throws, exits with 255.
+// Starts `body` in a forked child process (without exec: for tests that must change the process, such as
+// its user); its return value (0-255) is the exit code. A child that cannot set up as asked, or whose body
+// throws, exits with 255.
 inline pid_t startForked(const ForkSetup& setup, const std::function<int()>& body) {
   pid_t child = ::fork();
   if (child == 0) {
@@ -209,5 +198,15 @@ inline ForkEnd waitForked(pid_t child) {
 inline ForkEnd runForked(const ForkSetup& setup, const std::function<int()>& body) {
   return waitForked(startForked(setup, body));
 }
+
+// Runs `f` in a child process of its own: what `f` returns (0-255), or 128 + the number of the signal that
+// ended it.
+inline int runInChild(const std::function<int()>& f) {
+  ForkEnd end = runForked({}, f);
+  return end.signal ? 128 + end.signal : end.exitCode;
+}
+
+// Runs `f` where file permissions hold (in a child process, without root's privileges): what `f` returns.
+inline int withoutPrivileges(const std::function<int()>& f) { return runForked({true, false}, f).exitCode; }
 
 }  // namespace zed
