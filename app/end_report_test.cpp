@@ -14,18 +14,14 @@
 #include "frame/launcher.h"
 #include "menudata/menu.h"
 #include "testsupport/menu_file_bytes.h"
+#include "testsupport/menu_of.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
 
 std::string menuFile() {
-  Menu m;
-  m.borderColor = 7;
-  m.normalColor = 3;
-  m.highlightSet = 14;
-  m.item(1, 1) = {"Item", "C:\\", "ls", 0};
-  return encodeMenuFile(m);
+  return encodeMenuFile(menuOf({{1, 1, {"Item", "C:\\", "ls", 0}}}));
 }
 
 struct Ended {

@@ -10,18 +10,14 @@
 #include "testsupport/zd_sim_run.h"
 #include "testsupport/scratch_dir.h"
 #include "menudata/menu.h"
+#include "testsupport/menu_of.h"
 
 namespace zed {
 namespace {
 
 // A menu file whose first title names where it lies.
 std::string menuTitled(const std::string& title) {
-  Menu m;
-  m.borderColor = 7;
-  m.normalColor = 3;
-  m.highlightSet = 14;
-  m.item(1, 1).title = title;
-  return encodeMenuFile(m);
+  return encodeMenuFile(menuOf({{1, 1, {title, "", "", 0}}}));
 }
 
 std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }

@@ -12,6 +12,7 @@
 #include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "menudata/menu.h"
+#include "testsupport/menu_of.h"
 
 using namespace zed;
 
@@ -26,14 +27,9 @@ const std::string kKeys[] = {
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
 std::string menuFile() {
-  Menu m;
-  m.borderColor = 7;
-  m.normalColor = 3;
-  m.highlightSet = 14;
-  m.item(1, 1) = {"Shell", "C:\\", "SH.BAT", 0};
-  m.item(1, 2) = {"List", "C:\\BIN", "LS.EXE", 1};
-  m.item(10, 2) = {std::string(38, 'W'), std::string(73, 'P'), std::string(69, 'F'), 0};
-  return encodeMenuFile(m);
+  return encodeMenuFile(menuOf({{1, 1, {"Shell", "C:\\", "SH.BAT", 0}},
+                                {1, 2, {"List", "C:\\BIN", "LS.EXE", 1}},
+                                {10, 2, {std::string(38, 'W'), std::string(73, 'P'), std::string(69, 'F'), 0}}}));
 }
 
 // Decodes the fuzzer's bytes into events; each event takes one byte, mouse events three.

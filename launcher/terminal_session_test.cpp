@@ -13,6 +13,7 @@
 #include "testsupport/scratch_dir.h"
 #include "testsupport/tmux_session.h"
 #include "menudata/menu.h"
+#include "testsupport/menu_of.h"
 #include "save/save.h"
 
 namespace zed {
@@ -67,13 +68,9 @@ class TerminalSession : public ::testing::Test {
     scratch.mkdir("work");
     scratch.mkdir("mouse");
     scratch.mkdir("menus");
-    Menu menu;
-    menu.borderColor = 7;
-    menu.normalColor = 3;
-    menu.highlightSet = 14;
-    menu.item(1, 1) = {"Say hello", "M:\\", "echo hello-from-item", 1};
-    menu.item(1, 2) = {"Mouse writer", "M:\\mouse", "writer", 0};
-    menu.item(2, 2) = {"Writer", "M:\\work", "writer", 0};
+    Menu menu = menuOf({{1, 1, {"Say hello", "M:\\", "echo hello-from-item", 1}},
+                        {1, 2, {"Mouse writer", "M:\\mouse", "writer", 0}},
+                        {2, 2, {"Writer", "M:\\work", "writer", 0}}});
     scratch.write("menus/DEFLTMNU.ZDL", encodeMenuFile(menu));
     scratch.write("menus/DEFLTMNU.BAT", launchBatchText(menu));
   }
@@ -243,13 +240,9 @@ TEST_F(TerminalSession, AnItemRunsInItsOwnDirectoryOrNotAtAll) {
   auto canary = scratch.write("bin/canary", "#!/bin/sh\necho \"ran in $(pwd)\" >> " + scratch.str() + "/canary.log\n");
   ::chmod(canary.c_str(), 0755);
   scratch.mkdir("M\u00fcsik");
-  Menu menu;
-  menu.borderColor = 7;
-  menu.normalColor = 3;
-  menu.highlightSet = 14;
-  menu.item(1, 1) = {"Missing directory", "M:\\no\\such", "canary", 0};
-  menu.item(1, 2) = {"Missing drive", "Q:\\x", "canary", 0};
-  menu.item(2, 1) = {"Music", "M:\\M\x81sik", "canary", 0};
+  Menu menu = menuOf({{1, 1, {"Missing directory", "M:\\no\\such", "canary", 0}},
+                      {1, 2, {"Missing drive", "Q:\\x", "canary", 0}},
+                      {2, 1, {"Music", "M:\\M\x81sik", "canary", 0}}});
   scratch.write("menus/ITEMS.ZDL", encodeMenuFile(menu));
   scratch.write("menus/ITEMS.BAT", launchBatchText(menu));
   const std::string notStarted = "the item was not started.";

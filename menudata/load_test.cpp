@@ -12,6 +12,7 @@
 #include "frame/headless_run.h"
 #include "menudata/locate.h"
 #include "testsupport/menu_file_bytes.h"
+#include "testsupport/menu_of.h"
 
 namespace zed {
 namespace {
@@ -209,11 +210,7 @@ TEST_F(Load, TitlesAreWrittenAsRead) {
 
 // The whole way from the command line: located along PATH, then loaded from menuDirTrimmed.
 TEST_F(Load, FoundAlongPathThenLoaded) {
-  Menu m;
-  m.borderColor = 7;
-  m.normalColor = 3;
-  m.highlightSet = 14;
-  m.item(10, 2) = MenuItem{"Last", "C:\\", "L.BAT", 0};
+  const Menu m = menuOf({{10, 2, {"Last", "C:\\", "L.BAT", 0}}});
   scratch.write("MENUS/MINE.ZDL", encodeMenuFile(m));
   VirtualPcSetup s;
   s.drives['C'] = scratch.str();

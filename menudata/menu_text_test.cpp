@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "testsupport/full_menu.h"
+#include "testsupport/menu_of.h"
 
 namespace zed {
 namespace {
 
 TEST(MenuText, WritesTheDocumentedForm) {
-  Menu m;
-  m.borderColor = 7;
-  m.normalColor = 3;
-  m.highlightSet = 14;
-  m.item(1, 1) = {"A shell (type exit to come back)", "M:\\", "bash", 0};
-  m.item(3, 2) = {"Say \"hi\"", "", "echo it's", 1};
+  Menu m = menuOf({{1, 1, {"A shell (type exit to come back)", "M:\\", "bash", 0}},
+                   {3, 2, {"Say \"hi\"", "", "echo it's", 1}}});
   EXPECT_EQ(writeMenuText(m),
             "border = 7\n"
             "normal = 3\n"
@@ -53,12 +50,7 @@ TEST(MenuText, TheExampleInReadZedReadsAsItSays) {
   }
   MenuTextResult r = readMenuText(example);
   ASSERT_TRUE(r.menu) << example << (r.errors.empty() ? "" : r.errors[0].message);
-  Menu expected;
-  expected.borderColor = 7;
-  expected.normalColor = 3;
-  expected.highlightSet = 14;
-  expected.item(1, 1) = {"A shell (type exit to come back)", "M:\\", "bash", 0};
-  EXPECT_EQ(*r.menu, expected);
+  EXPECT_EQ(*r.menu, menuOf({{1, 1, {"A shell (type exit to come back)", "M:\\", "bash", 0}}}));
 }
 
 TEST(MenuText, FullMenuComesBackTheSame) {
@@ -106,12 +98,7 @@ TEST(MenuText, AMenuWrittenElsewhereIsWrittenAsTheEditorTakesItUp) {
 TEST(MenuText, LeftOutKeysTakeTheirDefaults) {
   MenuTextResult r = readMenuText("# only one item\n[[item]]\nrow = 10\ncolumn = 2\nfile = 'top'\n");
   ASSERT_TRUE(r.menu);
-  Menu expected;
-  expected.borderColor = 7;
-  expected.normalColor = 3;
-  expected.highlightSet = 14;
-  expected.item(10, 2).filename = "top";
-  EXPECT_EQ(*r.menu, expected);
+  EXPECT_EQ(*r.menu, menuOf({{10, 2, {"", "", "top", 0}}}));
 
   // Tab and the other control characters stand for their own bytes, as their glyphs do.
   r = readMenuText("[[item]]\nrow = 1\ncolumn = 1\ntitle = \"a\\tb\\u0001○\"\n");
