@@ -73,37 +73,38 @@ constexpr char32_t kShieldedFirst = 0xA1, kShieldedLast = 0x499, kStandInBase = 
 
 bool isStandIn(char32_t ch) { return ch >= kShieldedFirst + kStandInBase && ch <= kShieldedLast + kStandInBase; }
 
-// `text` with each shielded character replaced; nullopt, with the line in `line`, when the text holds a
-// stand-in of its own. Bytes that are no UTF-8 pass unchanged, for the parser to report.
-std::optional<std::string> shielded(std::string_view text, int& line) {
+// `text` with each character put through `map`; bytes that are no UTF-8 pass unchanged, for the parser to
+// report.
+template <typename Map>
+std::string mapped(std::string_view text, Map map) {
   std::string out;
-  line = 1;
   size_t pos = 0;
   while (pos < text.size()) {
-    std::optional<char32_t> ch = nextUtf8(text, pos);
-    if (!ch) {
+    if (std::optional<char32_t> ch = nextUtf8(text, pos)) {
+      appendUtf8(out, map(*ch));
+    } else {
       out += text[pos++];
-      continue;
     }
-    if (*ch == '\n') ++line;
-    if (isStandIn(*ch)) return std::nullopt;
-    appendUtf8(out, *ch >= kShieldedFirst && *ch <= kShieldedLast ? *ch + kStandInBase : *ch);
   }
   return out;
 }
 
-std::string unshielded(std::string_view text) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    std::optional<char32_t> ch = nextUtf8(text, pos);
-    if (!ch) {
-      out += text[pos++];
-      continue;
-    }
-    appendUtf8(out, isStandIn(*ch) ? *ch - kStandInBase : *ch);
-  }
+// `text` with each shielded character replaced; nullopt, with the line in `line`, when the text holds a
+// stand-in of its own.
+std::optional<std::string> shielded(std::string_view text, int& line) {
+  line = 1;
+  bool standIn = false;
+  std::string out = mapped(text, [&](char32_t ch) {
+    standIn = standIn || isStandIn(ch);
+    if (ch == '\n' && !standIn) ++line;
+    return ch >= kShieldedFirst && ch <= kShieldedLast ? ch + kStandInBase : ch;
+  });
+  if (standIn) return std::nullopt;
   return out;
+}
+
+std::string unshielded(std::string_view text) {
+  return mapped(text, [](char32_t ch) { return isStandIn(ch) ? ch - kStandInBase : ch; });
 }
 
 class Reader {
