@@ -3,10 +3,7 @@
 namespace zed {
 
 Menu sampleMenu() {
-  Menu menu;
-  menu.borderColor = 7;
-  menu.normalColor = 3;
-  menu.highlightSet = 14;
+  Menu menu = newMenu();
   // Everything that prints pauses, so its output can be read before the menu comes back.
   menu.item(1, 1) = {"A shell (type exit to come back)", "M:\\", "bash", 0};
   menu.item(1, 2) = {"List this directory", "M:\\", "ls -l", 1};

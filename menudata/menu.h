@@ -33,6 +33,15 @@ struct Menu {
   bool operator==(const Menu&) const = default;
 };
 
+// An empty menu in the colours a new menu starts in: border 7, normal 3, highlight set 14.
+inline Menu newMenu() {
+  Menu m;
+  m.borderColor = 7;
+  m.normalColor = 3;
+  m.highlightSet = 14;
+  return m;
+}
+
 // Item number 1-20 of row 1-10, column 1-2.
 constexpr int itemNumber(int row, int column) { return 2 * (row - 1) + column; }
 

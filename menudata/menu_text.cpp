@@ -15,7 +15,6 @@ namespace zed {
 
 namespace {
 
-constexpr int kNewMenuBorder = 7, kNewMenuNormal = 3, kNewMenuHighlight = 14;
 constexpr int kLowestColour = 1, kHighestColour = 15;
 
 // ---- Writing ----
@@ -282,10 +281,7 @@ MenuTextResult readMenuText(std::string_view text) {
   }
 
   Reader r;
-  Menu menu;
-  menu.borderColor = kNewMenuBorder;
-  menu.normalColor = kNewMenuNormal;
-  menu.highlightSet = kNewMenuHighlight;
+  Menu menu = newMenu();
   std::map<std::pair<int, int>, int> taken;
   for (auto&& [key, node] : parsed.table()) {
     const std::string k = unshielded(key.str());

@@ -30,10 +30,7 @@ std::optional<std::string> programDirectoryInPath(Program& p) {
 void startNewMenu(Program& p) {
   // 1. An empty menu in the new-menu colours.
   p.con.clearScreen();
-  p.menu = Menu{};
-  p.menu.borderColor = 7;
-  p.menu.normalColor = 3;
-  p.menu.highlightSet = 14;
+  p.menu = newMenu();
 
   // 2. Whatever the command interpreter prints stays invisible.
   p.con.setColors(0, 0);

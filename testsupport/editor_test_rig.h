@@ -38,16 +38,13 @@ namespace zed::test {
 
 // A menu with a recognisable text in every field: "T" / "P" / "F" and the item number.
 inline Menu numberedMenu() {
-  Menu m;
+  Menu m = newMenu();
   for (int row = 1; row <= kItemRows; ++row) {
     for (int column = 1; column <= kItemColumns; ++column) {
       std::string n = std::to_string(itemNumber(row, column));
       m.item(row, column) = {"T" + n, "P" + n, "F" + n, 0};
     }
   }
-  m.borderColor = 7;
-  m.normalColor = 3;
-  m.highlightSet = 14;
   return m;
 }
 

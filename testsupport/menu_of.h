@@ -13,12 +13,9 @@ struct PlacedItem {
   MenuItem item;
 };
 
-// A menu in border colour 7, normal colour 3 and highlight set 14, holding `items` and no others.
+// A new menu (border colour 7, normal colour 3, highlight set 14) holding `items` and no others.
 inline Menu menuOf(std::initializer_list<PlacedItem> items) {
-  Menu m;
-  m.borderColor = 7;
-  m.normalColor = 3;
-  m.highlightSet = 14;
+  Menu m = newMenu();
   for (const PlacedItem& p : items) m.item(p.row, p.column) = p.item;
   return m;
 }
