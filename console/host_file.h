@@ -1,4 +1,4 @@
-// The small host file operations that the DOS layer and the file commit share.
+// Small host file operations shared by the DOS layer, the file commit and the launcher.
 #pragma once
 
 #include <functional>

@@ -16,6 +16,7 @@
 #include "console/dos.h"
 #include "console/dos_text.h"
 #include "console/errors.h"
+#include "console/host_file.h"
 #include "menudata/menu.h"
 #include "menudata/menu_text.h"
 #include "save/save.h"
@@ -48,19 +49,10 @@ std::optional<std::string> readHostFile(const std::string& path, std::string& pr
     return std::nullopt;
   }
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      problem = std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.append(buffer, static_cast<size_t>(n));
+  if (int e = readToEndAndClose(fd, bytes)) {
+    problem = std::strerror(e);
+    return std::nullopt;
   }
-  ::close(fd);
   return bytes;
 }
 
