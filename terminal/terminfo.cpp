@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "console/terminal_type.h"
@@ -66,6 +67,7 @@ void writeAll(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;  // a change of size (SIGWINCH) does not restart the write
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
