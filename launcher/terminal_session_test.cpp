@@ -487,6 +487,9 @@ TEST_F(TerminalSession, TerminalsThatCannotShowTheMenuAreRefused) {
       {"env -u TERM " + bin + "/zed", "zed: TERM is not set"},
       {"TERM=dumb " + bin + "/zd-menu", "zd-menu: the terminal type \"dumb\" cannot move the cursor"},
       {"TERM=no-such-terminal " + bin + "/zd-menu", "zd-menu: unknown terminal type \"no-such-terminal\""},
+      {bin + "/zed < /dev/null", "zed: standard input and output must be a terminal"},
+      {bin + "/zed > out.txt", "zed: standard input and output must be a terminal"},
+      {"ZDCT=Z " + bin + "/zd-menu < /dev/null", "zd-menu: standard input and output must be a terminal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
   }
 
   // A terminal that cannot show the menu is refused before anything starts.
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::cerr << "zed: standard input and output must be a terminal\n";
+    return 2;
+  }
   const std::map<std::string, std::string> environment = environmentMap(hostEnvironmentEntries());
   if (TerminalTypeProblem problem = terminalTypeProblem(environment); problem != TerminalTypeProblem::None) {
     auto term = environment.find("TERM");

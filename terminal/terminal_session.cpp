@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "terminal/terminal_keys.h"
+#include "terminal/terminfo.h"
 
 namespace zed {
 
@@ -67,7 +68,7 @@ void installSignalHandlers() {
 
 TerminalSession::TerminalSession() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
-    throw std::runtime_error("standard input and output must be a terminal");
+    throw TerminalRefused("standard input and output must be a terminal");
   struct termios saved;
   if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
     gSavedModes = saved;

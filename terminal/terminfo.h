@@ -7,8 +7,8 @@
 
 namespace zed {
 
-// The terminal cannot show the menu: TERM names no terminal description, or one that cannot move the
-// cursor. what() says so, for the user.
+// The terminal cannot show the menu: standard input or output is no terminal, or TERM names no terminal
+// description, or one that cannot move the cursor. what() says so, for the user.
 struct TerminalRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
