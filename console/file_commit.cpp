@@ -83,12 +83,8 @@ std::string inState(const std::string& stateDirectory, const std::string& named,
 
 // Makes the state directory and any missing parent with mode 0700; false when it is not there after.
 bool makeStateDirectory(const std::string& dir) {
-  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    std::string part = slash == std::string::npos ? dir : dir.substr(0, slash);
-    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  return isDirectory(dir);
+  std::string failed;
+  return makeDirectories(dir, failed) == 0;
 }
 
 // The whole of a regular file; 0, ENOENT when there is none, or the errno of the failure.

@@ -23,6 +23,24 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int makeDirectories(const std::string& dir, std::string& failed) {
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    const std::string part = dir.substr(0, slash);
+    struct stat st;
+    int error = 0;
+    if (::stat(part.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) error = ENOTDIR;
+    } else if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = errno;
+    }
+    if (error) {
+      failed = part;
+      return error;
+    }
+    if (slash == std::string::npos) return 0;
+  }
+}
+
 int writeAll(int fd, long offset, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

@@ -14,6 +14,11 @@ std::string parentOf(const std::string& path);
 
 bool isDirectory(const std::string& path);
 
+// Makes the directory `dir` and each missing parent with mode 0700 (private to the user, as the base
+// directory rules ask). Returns 0, or the errno of the first that is no directory and cannot be made, with
+// its path in `failed`.
+int makeDirectories(const std::string& dir, std::string& failed);
+
 // Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
 int writeAll(int fd, long offset, const std::string& bytes);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,24 @@ TEST(HostFile, AThrowingFaultPointOrAFailedReadClosesTheFile) {
   ASSERT_GE(directory, 0);
   EXPECT_EQ(readToEndAndClose(directory, bytes), EISDIR);
   EXPECT_EQ(::fcntl(directory, F_GETFD), -1);
+}
+
+TEST(HostFile, MakesMissingDirectoriesPrivateAndNamesTheOneInTheWay) {
+  ScratchDir dir;
+  std::string failed;
+  EXPECT_EQ(makeDirectories(dir.str() + "/a/b/c", failed), 0);
+  EXPECT_TRUE(isDirectory(dir.str() + "/a/b/c"));
+  for (const char* made : {"/a", "/a/b", "/a/b/c"}) {
+    struct stat st;
+    ASSERT_EQ(::stat((dir.str() + made).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+  }
+  EXPECT_EQ(makeDirectories(dir.str() + "/a/b", failed), 0);  // there already
+
+  dir.write("a/file", "x");
+  EXPECT_EQ(makeDirectories(dir.str() + "/a/file/d", failed), ENOTDIR);
+  EXPECT_EQ(failed, dir.str() + "/a/file");
+  EXPECT_EQ(makeDirectories(dir.str() + "/a/file", failed), ENOTDIR);
 }
 
 TEST(HostFile, WritesAllBytesAtTheOffset) {

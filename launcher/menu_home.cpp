@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "console/host_file.h"
 #include "launcher/launch_loop.h"
 
 namespace zed {
@@ -23,31 +24,6 @@ std::string valueOf(const std::map<std::string, std::string>& env, const std::st
 std::string withoutTrailingSlashes(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
-}
-
-// Each missing directory from the top down, 0700 as the base directory rules ask.
-bool makeDirectories(const std::string& dir, std::string& error) {
-  std::string sofar;
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    size_t next = dir.find('/', pos + 1);
-    sofar = dir.substr(0, next);
-    pos = next;
-    if (sofar.empty()) continue;
-    struct stat st;
-    if (::stat(sofar.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) {
-        error = sofar + ": " + std::strerror(ENOTDIR);
-        return false;
-      }
-      continue;
-    }
-    if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = sofar + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  return true;
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -73,7 +49,11 @@ std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::st
 }
 
 MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuProgram, std::string& error) {
-  if (!makeDirectories(dir, error)) return MenuHomeState::Missing;
+  std::string failed;
+  if (int e = makeDirectories(dir, failed)) {
+    error = failed + ": " + std::strerror(e);
+    return MenuHomeState::Missing;
+  }
   const std::string link = dir + "/zed_exe";
   struct stat st;
   if (::lstat(link.c_str(), &st) == 0) {
