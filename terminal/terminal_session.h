@@ -1,6 +1,6 @@
 // The terminal as a session: its modes as the user had them, the raw modes the menu reads keys in, the
-// signals after which the terminal must be given back, the size changes that wake a wait on input, and the lock-key lights where they can be read
-// (the Linux console).
+// signals after which the terminal must be given back, the size changes that wake a wait on input, and the
+// lock-key lights where they can be read (the Linux console).
 #pragma once
 
 #include <cstdint>

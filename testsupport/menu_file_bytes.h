@@ -13,7 +13,6 @@ inline std::string bytes(std::initializer_list<int> values) {
 }
 
 inline const std::string kSignature = "ZDMENU_BP6";
-inline const std::string kEmptyRecord(8, '\0');
 
 inline std::string emptyRecords(int count) { return std::string(8 * static_cast<size_t>(count), '\0'); }
 
