@@ -1,5 +1,8 @@
 #include "launcher/launch_loop.h"
 
+#include <csignal>
+#include <cstring>
+
 #include "frame/launcher.h"
 #include "launcher/batch_runner.h"
 
@@ -31,7 +34,11 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
               !(batch && steps.batchWaitedForKey && steps.batchWaitedForKey());
       continue;
     }
-    steps.say("zd-menu ended with exit code " + std::to_string(*code));
+    // The menu program never exits above 128 itself: such a code is a signal that ended it.
+    if (*code > 128 && *code < 128 + NSIG)
+      steps.say("zd-menu was ended by signal " + std::to_string(*code - 128) + " (" + ::strsignal(*code - 128) + ")");
+    else
+      steps.say("zd-menu ended with exit code " + std::to_string(*code));
     return *code;
   }
 }

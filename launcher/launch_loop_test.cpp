@@ -71,6 +71,8 @@ TEST(LaunchLoop, ActsOnEveryExitCode) {
        {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 12", "menu+pause"}},
       {"a code the menu never gives stops", {7}, true, false, 7, {"menu", "say zd-menu ended with exit code 7"}},
       {"an unexpected end stops", {51}, true, false, 51, {"menu", "say zd-menu ended with exit code 51"}},
+      {"a menu program killed by a signal stops", {137}, true, false, 137,
+       {"menu", "say zd-menu was ended by signal 9 (Killed)"}},
       {"a menu that cannot start", {}, true, false, 127, {"menu"}},
   };
   for (const Case& c : cases) {

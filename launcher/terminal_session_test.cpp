@@ -376,6 +376,22 @@ TEST_F(TerminalSession, ASignalGivesTheTerminalBack) {
   }
 }
 
+// A menu program killed outright cannot give the terminal back: zed puts the terminal's modes back as they
+// were before it started the menu, and says what ended it.
+TEST_F(TerminalSession, AMenuProgramKilledOutrightLeavesTheTerminalModesAsTheyWere) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  pid_t menu = descendantNamed(std::stoi(t->show("#{pane_pid}")), "zd-menu");
+  ASSERT_GT(menu, 0);
+  ::kill(menu, SIGKILL);
+  EXPECT_TRUE(t->waitForText("ZED-EXIT 137")) << t->screen();
+  EXPECT_TRUE(t->waitFor([&](const std::string&) { return scratch.exists("stty.after"); }));
+  EXPECT_EQ(scratch.read("stty.before"), scratch.read("stty.after"));
+  std::string joined;  // the line lands where the menu left the cursor, and may wrap
+  for (const std::string& row : t->rows()) joined += row;
+  EXPECT_NE(joined.find("zd-menu was ended by signal 9 (Killed)"), std::string::npos) << t->screen();
+}
+
 // A terminal that goes away (its window closed, the connection dropped) ends the menu: nothing is left
 // behind waiting on reads that fail at once, which would keep a processor busy.
 TEST_F(TerminalSession, ClosingTheTerminalEndsTheMenu) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -157,7 +158,11 @@ int main(int argc, char** argv) {
       env.push_back(std::string(kReportVariable) + "=" + std::to_string(report[1]));
     }
     std::string error;
+    // A menu program killed outright (SIGKILL) leaves the terminal in its own modes: they are put back.
+    termios modes;
+    const bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
     auto code = runHostProgram(menuProgram, args, startDirectory, &env, error);
+    if (haveModes && code && *code > 128) ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     lastReport.reset();
     if (channel) {
       ::close(report[1]);
