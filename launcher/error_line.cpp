@@ -1,19 +1,10 @@
 #include "launcher/error_line.h"
 
+#include <filesystem>
+
 namespace zed {
 
 namespace {
-
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The launch batch beside a menu file: the same name ending in .BAT.
 std::string batchBeside(const std::string& menuFile) {
@@ -67,9 +58,10 @@ std::string errorLine(const EndReport& r) {
     if (!r.unsavedMenuFile.empty()) {
       const std::string copyBatch = batchBeside(r.unsavedMenuFile);
       const std::string file = r.failedFile.empty() ? r.menuFile : r.failedFile;
+      // A menu file named without a directory is the one in the directory of the file that was refused.
       std::string target = r.menuFile.find('/') != std::string::npos
                                ? r.menuFile
-                               : directoryOf(file) + "/" + baseNameOf(r.menuFile);
+                               : std::filesystem::path(file).parent_path().string() + "/" + r.menuFile;
       return "zed: cannot save " + file + ": " +
              (r.reason.empty() ? "run-time error " + std::to_string(r.error) : r.reason) +
              "; the edits are kept in " + r.unsavedMenuFile + " and " + copyBatch + "; to install them: cp " +
