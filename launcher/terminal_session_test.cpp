@@ -65,12 +65,16 @@ class TerminalSession : public ::testing::Test {
     // Row 1: an item that prints and pauses, and one that writes a file; row 2 right: another writer.
     auto writer = scratch.write("bin/writer", "#!/bin/sh\necho \"written in $(pwd)\" > out.txt\n");
     ::chmod(writer.c_str(), 0755);
+    // Row 3 left: an item that leaves text on the bottom row and pauses.
+    auto filler = scratch.write("bin/fill", "#!/bin/sh\nprintf '\\033[25;1H%s' $(printf 'X%.0s' $(seq 60))\n");
+    ::chmod(filler.c_str(), 0755);
     scratch.mkdir("work");
     scratch.mkdir("mouse");
     scratch.mkdir("menus");
     Menu menu = menuOf({{1, 1, {"Say hello", "M:\\", "echo hello-from-item", 1}},
                         {1, 2, {"Mouse writer", "M:\\mouse", "writer", 0}},
-                        {2, 2, {"Writer", "M:\\work", "writer", 0}}});
+                        {2, 2, {"Writer", "M:\\work", "writer", 0}},
+                        {3, 1, {"Fill row 25", "M:\\", "fill", 1}}});
     scratch.write("menus/DEFLTMNU.ZDL", encodeMenuFile(menu));
     scratch.write("menus/DEFLTMNU.BAT", launchBatchText(menu));
   }
@@ -298,6 +302,19 @@ TEST_F(TerminalSession, AnItemWithThePauseShowsThePromptOverItsOutput) {
   t->keys({"Enter", "a"});                     // only the space bar ends the pause
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_NE(t->screen().find(kPause), std::string::npos);
+  t->keys({"Space"});
+  EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+}
+
+// The prompt is written whole, blanks included, over what the item left on the bottom row.
+TEST_F(TerminalSession, ThePausePromptCoversWhatTheItemLeftBetweenItsWords) {
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(t->waitForText(kPause)) << t->screen();
+  std::vector<std::string> rows = t->rows();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24], kPause + std::string(60 - kPause.size(), 'X')) << t->screen();
   t->keys({"Space"});
   EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
 }

@@ -315,9 +315,18 @@ void TerminalDisplay::State::renderLine() {
       uint8_t attribute = video[i + 1];
       std::string codes;
       int start = column;
+      auto same = [&](int cell) { return video[cell] == shown[cell] && video[cell + 1] == shown[cell + 1]; };
       while (column < kScreenColumns) {
         int j = row * 160 + column * 2;
-        if ((video[j] == shown[j] && video[j + 1] == shown[j + 1]) || video[j + 1] != attribute) break;
+        if (video[j + 1] != attribute) break;
+        if (same(j)) {
+          // Cells alike in the buffer before and after, between two changed ones of the same colours (the
+          // blanks of one text): written with them, since the terminal shows there what the last program
+          // left, in its own colours.
+          int k = column;
+          while (k < kScreenColumns && same(row * 160 + k * 2) && video[row * 160 + k * 2 + 1] == attribute) ++k;
+          if (k == kScreenColumns || same(row * 160 + k * 2) || video[row * 160 + k * 2 + 1] != attribute) break;
+        }
         codes.push_back(static_cast<char>(video[j]));
         shown[j] = video[j];
         shown[j + 1] = video[j + 1];
