@@ -13,6 +13,17 @@
 
 extern char** environ;
 
+namespace {
+
+// A line on standard error in one write (the program carries no iostreams).
+void complain(const std::string& what) {
+  const std::string line = "zd-menu: " + what + "\n";
+  if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+  }  // nothing more can be done
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace zed;
   std::string tail;
@@ -37,9 +48,7 @@ int main(int argc, char** argv) {
     code = runMenuProgram(pc);
   } catch (const TerminalRefused& e) {
     // A terminal that cannot show the menu: nothing was drawn, and the launcher stops with this code.
-    const std::string line = std::string("zd-menu: ") + e.what() + "\n";
-    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
-    }  // nothing more can be done
+    complain(e.what());
     return 2;
   } catch (const std::exception& e) {
     failure = e.what();
@@ -48,9 +57,7 @@ int main(int argc, char** argv) {
   }
   // The terminal has been given back by now (TerminalPc's destructor).
   if (!failure.empty()) {
-    const std::string line = "zd-menu: " + failure + "\n";
-    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
-    }  // nothing more can be done
+    complain(failure);
     return 0;  // abnormal termination: the launcher stops
   }
   return code;
