@@ -30,6 +30,11 @@ std::string_view trimLeft(std::string_view s, Blanks blank) {
   return s;
 }
 
+std::string withoutTrailingBackslash(std::string_view dir) {
+  if (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
+  return std::string(dir);
+}
+
 std::string_view trim(std::string_view s, Blanks blank) {
   s = trimLeft(s, blank);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);

@@ -55,6 +55,10 @@ TEST(DosText, BlankRulesOfCommandsAndOfKeyScripts) {
     EXPECT_EQ(words(c.text, c.blanks), c.words);
   }
   EXPECT_EQ(trimLeft("  a  "), "a  ");
+  EXPECT_EQ(withoutTrailingBackslash("C:\\MENUS\\"), "C:\\MENUS");
+  EXPECT_EQ(withoutTrailingBackslash("C:\\MENUS"), "C:\\MENUS");
+  EXPECT_EQ(withoutTrailingBackslash("C:\\\\"), "C:\\");  // one backslash only
+  EXPECT_EQ(withoutTrailingBackslash(""), "");
 }
 
 TEST(DosText, TakeWordStopsAtTheFirstBlank) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/dos_text.h"
 #include "frame/launcher.h"
 
 namespace zed {
@@ -13,11 +14,6 @@ std::string oneLine(std::string value) {
   for (char& c : value)
     if (c == '\n' || c == '\r') c = ' ';
   return value;
-}
-
-std::string withoutTrailingBackslash(std::string dir) {
-  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-  return dir;
 }
 
 std::string parentOf(const std::string& hostPath) {
@@ -35,7 +31,7 @@ std::vector<std::string> pathDirectories(Program& p) {
   while (true) {
     size_t end = path.find(';', start);
     std::string entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string host = p.con.dos().view().hostPath(withoutTrailingBackslash(entry) + file);
+    std::string host = p.con.dos().view().hostPath(dostext::withoutTrailingBackslash(entry) + file);
     if (!host.empty()) dirs.push_back(parentOf(host));
     if (end == std::string::npos) break;
     start = end + 1;
@@ -92,7 +88,7 @@ EndReport endReportFor(Program& p, const char* screen, const RuntimeError* error
     r.menuFile = name;
     r.looked = pathDirectories(p);
   } else if (!p.menuName.empty()) {
-    std::string dir = withoutTrailingBackslash(p.menuDir);
+    std::string dir = dostext::withoutTrailingBackslash(p.menuDir);
     std::string host = p.con.dos().view().hostPath(dir.empty() ? name : dir + "\\" + name);
     r.menuFile = host.empty() ? name : host;
   }

@@ -3,16 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "console/dos_text.h"
 #include "frame/end_report.h"
 
 namespace zed {
 
 namespace {
-
-std::string withoutTrailingBackslash(const std::string& dir) {
-  if (!dir.empty() && dir.back() == '\\') return dir.substr(0, dir.size() - 1);
-  return dir;
-}
 
 // The cd read-back covers the first 41 cells of the row.
 constexpr int kDirectoryCells = 41;
@@ -58,7 +54,7 @@ bool searchPath(Program& p) {
 }  // namespace
 
 bool probeMenuDirectory(Program& p, const std::string& dir) {
-  p.menuDirTrimmed = withoutTrailingBackslash(dir);
+  p.menuDirTrimmed = dostext::withoutTrailingBackslash(dir);
   p.con.runCommand("IF EXIST " + p.menuDirTrimmed + "\\" + p.menuName + kMenuFileExtension + " ECHO D");
   return p.con.probeScreenMark();
 }
