@@ -28,7 +28,7 @@ inline constexpr Blanks kScriptBlanks{" \t\r"};
 
 std::string_view trimLeft(std::string_view s, Blanks blank = kCommandBlanks);
 std::string_view trim(std::string_view s, Blanks blank = kCommandBlanks);
-// A directory without its one trailing backslash ("C:\\MENUS\\" and "C:\\MENUS" both give "C:\\MENUS").
+// A directory without its one trailing backslash: C:\MENUS\ and C:\MENUS both give C:\MENUS.
 std::string withoutTrailingBackslash(std::string_view dir);
 // The words of `s`, split at runs of blanks.
 std::vector<std::string_view> words(std::string_view s, Blanks blank = kCommandBlanks);
