@@ -62,6 +62,25 @@ pid_t startChild(ChildStart& c) {
   return pid;
 }
 
+// An argument as a program line gives it: in double quotes when it is empty or holds a blank or a quote,
+// a quote inside as \" and the backslashes before a quote doubled.
+std::string shownArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string shown = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    shown.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    shown += c;
+  }
+  shown.append(2 * backslashes, '\\');
+  return shown + "\"";
+}
+
 }  // namespace
 
 void forwardSignalToRunningProgram(int signal) {
@@ -131,7 +150,7 @@ std::optional<int> DryRunStarter::start(const ProgramLaunch& launch) {
   out_ << "Drive " << dir.substr(0, 2) << "  directory " << cp437ToUtf8(dir) << '\n'
        << "Program line: " << cp437ToUtf8(launch.programLine) << '\n'
        << "Would start " << launch.hostProgram;
-  for (size_t i = 1; i < launch.arguments.size(); ++i) out_ << ' ' << launch.arguments[i];
+  for (size_t i = 1; i < launch.arguments.size(); ++i) out_ << ' ' << shownArgument(launch.arguments[i]);
   out_ << " in " << launch.hostDirectory << '\n' << std::flush;
   return 0;
 }

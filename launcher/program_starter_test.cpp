@@ -121,5 +121,17 @@ TEST(DryRunStarter, ReportsDriveDirectoryAndProgramLine) {
             "Would start /usr/bin/ls -l \u00f6 in /home/u/d\n");
 }
 
+// Each argument can be told apart: one that is empty or holds a blank or a quote is shown quoted, as a
+// program line would give it.
+TEST(DryRunStarter, ShowsWhereEachArgumentBeginsAndEnds) {
+  std::ostringstream out;
+  DryRunStarter starter(out);
+  starter.start({"vi \"my notes.txt\" \"\" say\\\"hi\\\"", "/usr/bin/vi", {"vi", "my notes.txt", "", "say\"hi\"", "x\ty"},
+                 "/home/u", "C:\\home\\u"});
+  EXPECT_NE(out.str().find("Would start /usr/bin/vi \"my notes.txt\" \"\" \"say\\\"hi\\\"\" \"x\ty\" in /home/u\n"),
+            std::string::npos)
+      << out.str();
+}
+
 }  // namespace
 }  // namespace zed
