@@ -268,5 +268,17 @@ TEST(ZedMenuText, ExitStatusesOfTheBuiltProgram) {
   }
 }
 
+// Text that cannot be written (a full disk) is a failure, not a success.
+TEST(ZedMenuText, HelpAndVersionThatCannotBeWrittenEndWithStatus1) {
+  const std::string zed = std::string(ZED_BINARY_DIR) + "/bin/zed";
+  ASSERT_TRUE(fs::exists(zed));
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    ChildResult r = runChild({"/bin/sh", "-c", "exec \"$0\" \"$1\" > /dev/full", zed, option});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("zed: ", 0), 0u) << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace zed

@@ -102,14 +102,15 @@ int main(int argc, char** argv) {
     std::cerr << "zed: " << options.error << "\nTry 'zed --help' for more information.\n";
     return 2;
   }
-  if (options.help) {
-    std::cout << zedHelpText(
-        installedDocDir(ownDirectory(argv[0]), ZED_INSTALL_BINDIR, ZED_INSTALL_DOCDIR, ZED_DOC_DIR));
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "zed " << ZED_VERSION << '\n';
-    return 0;
+  if (options.help || options.version) {
+    if (options.help)
+      std::cout << zedHelpText(
+          installedDocDir(ownDirectory(argv[0]), ZED_INSTALL_BINDIR, ZED_INSTALL_DOCDIR, ZED_DOC_DIR));
+    else
+      std::cout << "zed " << ZED_VERSION << '\n';
+    if (std::cout.flush()) return 0;
+    std::cerr << "zed: cannot write to standard output: " << std::strerror(errno) << '\n';
+    return 1;
   }
   if (options.exportMenu || options.importMenu) {
     const HostPlace place{HostDosView::drivesFromHostEnvironment(), currentDirectory(),
