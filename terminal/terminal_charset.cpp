@@ -14,7 +14,8 @@ namespace zed {
 namespace {
 
 // A line-drawing character: the terminal's `acsc` key for its double form (0: none), for its single
-// form, and the ASCII that stands in where the terminal has neither (ncurses' own stand-ins).
+// form, and the ASCII that stands in where the terminal has neither (ncurses' own stand-ins, so that the
+// colour editor's blocks and markers still show as something, not as "?").
 struct LineDrawing {
   char32_t ch;
   char doubleKey, singleKey, ascii;
@@ -32,11 +33,12 @@ constexpr LineDrawing kLineDrawing[] = {
     {U'╛', 0, 'j', '+'},   {U'╜', 0, 'j', '+'},   {U'╞', 0, 't', '+'},   {U'╟', 0, 't', '+'},
     {U'╡', 0, 'u', '+'},   {U'╢', 0, 'u', '+'},   {U'╤', 0, 'w', '+'},   {U'╥', 0, 'w', '+'},
     {U'╧', 0, 'v', '+'},   {U'╨', 0, 'v', '+'},   {U'╪', 0, 'n', '+'},   {U'╫', 0, 'n', '+'},
-    {U'░', 0, 'a', '?'},   {U'▒', 0, 'a', '?'},   {U'▓', 0, 'a', '?'},   {U'█', 0, '0', '?'},
-    {U'°', 0, 'f', '?'},   {U'±', 0, 'g', '?'},   {U'·', 0, '~', '?'},   {U'∙', 0, '~', '?'},
-    {U'•', 0, '~', '?'},   {U'≤', 0, 'y', '?'},   {U'≥', 0, 'z', '?'},   {U'π', 0, '{', '?'},
-    {U'£', 0, '}', '?'},   {U'←', 0, ',', '?'},   {U'→', 0, '+', '?'},   {U'↑', 0, '-', '?'},
-    {U'↓', 0, '.', '?'},   {U'♦', 0, '`', '?'},
+    {U'░', 0, 'a', ':'},   {U'▒', 0, 'a', ':'},   {U'▓', 0, 'a', ':'},   {U'█', 0, '0', '#'},
+    {U'°', 0, 'f', '\''},  {U'±', 0, 'g', '#'},   {U'·', 0, '~', 'o'},   {U'∙', 0, '~', 'o'},
+    {U'•', 0, '~', 'o'},   {U'≤', 0, 'y', '<'},   {U'≥', 0, 'z', '>'},   {U'π', 0, '{', '*'},
+    {U'£', 0, '}', 'f'},   {U'←', 0, ',', '<'},   {U'→', 0, '+', '>'},   {U'↑', 0, '-', '^'},
+    {U'↓', 0, '.', 'v'},   {U'♦', 0, '`', '+'},   {U'►', 0, '+', '>'},   {U'◄', 0, ',', '<'},
+    {U'▲', 0, '-', '^'},   {U'▼', 0, '.', 'v'},
 };
 
 bool printableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }

@@ -30,7 +30,11 @@ TEST(TerminalCharset, CodePage437InTheTerminalsSet) {
       {"ANSI_X3.4-1968", kXtermAcsc, 0xFF, {" ", false}},
       {"ANSI_X3.4-1968", nullptr, 0xC9, {"+", false}},  // no line-drawing set: ASCII stands in
       {"ANSI_X3.4-1968", nullptr, 0xCD, {"-", false}},
-      {"ANSI_X3.4-1968", nullptr, 0xB1, {"?", false}},
+      {"ANSI_X3.4-1968", nullptr, 0xB1, {":", false}},  // shade: ncurses' stand-in
+      {"ANSI_X3.4-1968", kXtermAcsc, 0xDB, {"#", false}},  // full block: xterm has no solid block
+      {"ANSI_X3.4-1968", kXtermAcsc, 0x10, {">", false}},  // the colour editor's markers
+      {"ANSI_X3.4-1968", kXtermAcsc, 0x11, {"<", false}},
+      {"ANSI_X3.4-1968", "++,,", 0x10, {"+", true}},       // a terminal with arrows
       {"ANSI_X3.4-1968", "llqqCZ", 0xC9, {"Z", true}},  // a terminal with double corners
       {"ANSI_X3.4-1968", "ll\x9b\x9b", 0xC4, {"-", false}},  // a line-drawing byte that is a control code
       {"ISO-8859-1", kXtermAcsc, 0x82, {"\xE9", false}},  // é in the locale's own set
