@@ -17,6 +17,8 @@ ZedOptions parseZedOptions(const std::vector<std::string>& words) {
       (w == "--export" ? o.exportMenu : o.importMenu) = true;
       if (count == 2 && i + 1 < words.size()) o.menuText = words[++i];
       if (i + 1 < words.size()) o.menuFile = words[++i];
+    } else if (ownOptions && w == "-h") {
+      o.help = true;  // the short form users try first; no DOS switch begins with '-'
     } else if (ownOptions && w == "--") {
       ownOptions = false;
     } else if (ownOptions && w.rfind("--", 0) == 0) {

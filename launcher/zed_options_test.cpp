@@ -17,6 +17,8 @@ TEST(ZedOptions, OwnOptionsAndSwitchesForTheMenu) {
       {{"/S", "WORK", "/z"}, false, false, false, {"/S", "WORK", "/z"}, ""},
       {{"--dry-run", "/Y", "\\menus"}, false, false, true, {"/Y", "\\menus"}, ""},
       {{"/S", "X", "--help"}, true, false, false, {"/S", "X"}, ""},
+      {{"-h"}, true, false, false, {}, ""},
+      {{"--", "-h"}, false, false, false, {"-h"}, ""},
       {{"--version"}, false, true, false, {}, ""},
       {{"--", "--dry-run"}, false, false, false, {"--dry-run"}, ""},
       {{"--frobnicate", "--other"}, false, false, false, {}, "unknown option --frobnicate"},
