@@ -12,8 +12,12 @@ namespace {
 
 // Where Debian's ncurses finds descriptions when TERMINFO_DIRS does not say otherwise.
 const char* const kSystemDirectories[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
-// The index of cup (cursor_address) among a description's string capabilities.
-constexpr int kCursorAddress = 10;
+// Indexes among a description's string capabilities: cup, cnorm, sgr0, rmcup, kmous.
+constexpr size_t kCursorAddress = 10;
+constexpr size_t kCursorNormal = 16;
+constexpr size_t kExitAttributeMode = 39;
+constexpr size_t kExitCaMode = 40;
+constexpr size_t kKeyMouse = 355;
 
 std::string get(const std::map<std::string, std::string>& env, const char* name) {
   auto it = env.find(name);
@@ -56,8 +60,9 @@ std::optional<std::string> readFile(const std::string& path) {
   return bytes;
 }
 
-// The compiled description's cursor addressing: true or false, nullopt when it is no description.
-std::optional<bool> hasCursorAddressing(const std::string& d) {
+// The string capabilities of a compiled description, by index: nullopt where absent or cancelled. nullopt
+// as a whole when the bytes are no description.
+std::optional<std::vector<std::optional<std::string>>> stringCapabilities(const std::string& d) {
   auto shortAt = [&](size_t at) -> std::optional<int> {
     if (at + 2 > d.size()) return std::nullopt;
     return static_cast<int16_t>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8);
@@ -70,34 +75,71 @@ std::optional<bool> hasCursorAddressing(const std::string& d) {
     if (!v || *v < 0) return std::nullopt;
     field[i] = *v;
   }
-  const int names = field[0], booleans = field[1], numbers = field[2], strings = field[3];
+  const int names = field[0], booleans = field[1], numbers = field[2], strings = field[3], tableSize = field[4];
   size_t at = 12 + static_cast<size_t>(names) + static_cast<size_t>(booleans);
   if (at % 2) ++at;
   at += static_cast<size_t>(numbers) * (*magic == 01036 ? 4 : 2);
-  if (at + static_cast<size_t>(strings) * 2 > d.size()) return std::nullopt;
-  if (strings <= kCursorAddress) return false;
-  auto offset = shortAt(at + 2 * kCursorAddress);
-  return offset && *offset >= 0;  // -1 absent, -2 cancelled
+  const size_t table = at + static_cast<size_t>(strings) * 2;
+  if (table > d.size()) return std::nullopt;
+  std::vector<std::optional<std::string>> result(static_cast<size_t>(strings));
+  for (int i = 0; i < strings; ++i) {
+    auto offset = shortAt(at + 2 * static_cast<size_t>(i));
+    if (!offset || *offset < 0 || *offset >= tableSize) continue;  // -1 absent, -2 cancelled
+    const size_t start = table + static_cast<size_t>(*offset);
+    const size_t end = d.find('\0', start);
+    if (start >= d.size() || end == std::string::npos) continue;
+    result[static_cast<size_t>(i)] = d.substr(start, end - start);
+  }
+  return result;
+}
+
+// The compiled description of the terminal type that TERM names, where ncurses would find it.
+std::optional<std::vector<std::optional<std::string>>> findDescription(const std::map<std::string, std::string>& env) {
+  std::string term = get(env, "TERM");
+  if (term.empty() || term.find('/') != std::string::npos || term[0] == '.') return std::nullopt;
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  for (const std::string& dir : searchDirectories(env))
+    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)})
+      if (auto bytes = readFile(dir + "/" + sub + "/" + term))
+        if (auto strings = stringCapabilities(*bytes)) return strings;
+  return std::nullopt;
+}
+
+// A capability's text without its padding (`$<5>`), which only a terminal library would turn into delays.
+std::string withoutPadding(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+      size_t end = text.find('>', i);
+      if (end != std::string::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
 }
 
 }  // namespace
 
 TerminalTypeProblem terminalTypeProblem(const std::map<std::string, std::string>& environment) {
-  std::string term = get(environment, "TERM");
-  if (term.empty()) return TerminalTypeProblem::Unset;
-  if (term.find('/') != std::string::npos || term[0] == '.') return TerminalTypeProblem::Unknown;
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
-  for (const std::string& dir : searchDirectories(environment)) {
-    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-      auto bytes = readFile(dir + "/" + sub + "/" + term);
-      if (!bytes) continue;
-      auto cup = hasCursorAddressing(*bytes);
-      if (!cup) continue;
-      return *cup ? TerminalTypeProblem::None : TerminalTypeProblem::NoCursorAddressing;
-    }
-  }
-  return TerminalTypeProblem::Unknown;
+  if (get(environment, "TERM").empty()) return TerminalTypeProblem::Unset;
+  auto strings = findDescription(environment);
+  if (!strings) return TerminalTypeProblem::Unknown;
+  return strings->size() > kCursorAddress && (*strings)[kCursorAddress] ? TerminalTypeProblem::None
+                                                                          : TerminalTypeProblem::NoCursorAddressing;
+}
+
+std::string terminalGiveBackBytes(const std::map<std::string, std::string>& environment) {
+  auto strings = findDescription(environment);
+  if (!strings) return "";
+  auto text = [&](size_t index) { return index < strings->size() && (*strings)[index] ? *(*strings)[index] : ""; };
+  std::string bytes = withoutPadding(text(kExitAttributeMode) + text(kCursorNormal) + text(kExitCaMode));
+  // The mouse reports a full-screen program may have asked for, on terminals that send them.
+  if (!text(kKeyMouse).empty()) bytes += "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
+  return bytes;
 }
 
 std::string terminalTypeRefusal(TerminalTypeProblem problem, const std::string& term) {

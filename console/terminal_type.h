@@ -13,6 +13,10 @@ enum class TerminalTypeProblem { None, Unset, Unknown, NoCursorAddressing };
 // `environment` gives TERM, TERMINFO, TERMINFO_DIRS and HOME.
 TerminalTypeProblem terminalTypeProblem(const std::map<std::string, std::string>& environment);
 
+// The bytes that give the terminal back after a full-screen program ended without doing so itself (killed
+// outright): ordinary colours, a visible cursor, the normal screen, no mouse reports. "" without a description.
+std::string terminalGiveBackBytes(const std::map<std::string, std::string>& environment);
+
 // What the user is told, without a program name; "" for None.
 std::string terminalTypeRefusal(TerminalTypeProblem problem, const std::string& term);
 

@@ -1,5 +1,7 @@
 #include "console/terminal_type.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "testsupport/scratch_dir.h"
@@ -28,6 +30,40 @@ std::string description(int strings, int cup, bool wideNumbers = false) {
   d += wideNumbers ? std::string("\x50\0\0\0", 4) : std::string("\x50\0", 2);  // cols#80
   for (int i = 0; i < strings; ++i) putShort(d, i == 10 ? cup : -1);
   return d + table;
+}
+
+// A compiled description with `count` string capabilities, those of `strings` (by index) present.
+std::string descriptionWith(int count, const std::map<int, std::string>& strings) {
+  const std::string names = std::string("test|a test terminal") + '\0';
+  std::string table;
+  std::map<int, int> offsets;
+  for (const auto& [index, text] : strings) {
+    offsets[index] = static_cast<int>(table.size());
+    table += text + '\0';
+  }
+  std::string d;
+  putShort(d, 0432);
+  for (int v : {static_cast<int>(names.size()), 0, 0, count, static_cast<int>(table.size())}) putShort(d, v);
+  d += names;
+  if (d.size() % 2) d.push_back(0);
+  for (int i = 0; i < count; ++i) putShort(d, offsets.count(i) ? offsets[i] : -1);
+  return d + table;
+}
+
+TEST(TerminalType, BytesThatGiveTheTerminalBack) {
+  ScratchDir dir;
+  // cup, cnorm, sgr0 (with padding), rmcup, kmous
+  dir.write("info/m/mouse", descriptionWith(400, {{10, "\x1b[%p1%d;%p2%dH"}, {16, "\x1b[?25h"}, {39, "\x1b[m$<2>"},
+                                                 {40, "\x1b[?1049l"}, {355, "\x1b[M"}}));
+  dir.write("info/p/plain", descriptionWith(100, {{10, "\x1b[%p1%d;%p2%dH"}, {39, "\x1b[m"}}));
+  const std::string info = dir.str() + "/info";
+  EXPECT_EQ(terminalGiveBackBytes({{"TERM", "mouse"}, {"TERMINFO", info}}),
+            "\x1b[m\x1b[?25h\x1b[?1049l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l");
+  EXPECT_EQ(terminalGiveBackBytes({{"TERM", "plain"}, {"TERMINFO", info}}), "\x1b[m");
+  EXPECT_EQ(terminalGiveBackBytes({{"TERM", "no-such-terminal"}, {"TERMINFO", info}}), "");
+  const std::string xterm = terminalGiveBackBytes({{"TERM", "xterm"}});
+  EXPECT_NE(xterm.find("\x1b[?1049l"), std::string::npos) << xterm;
+  EXPECT_NE(xterm.find("\x1b[?1000l"), std::string::npos) << xterm;
 }
 
 TEST(TerminalType, CursorAddressingAndTheDescriptionsFound) {

@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // What gives the terminal back when the menu program is killed outright and cannot do it itself.
+  const std::string giveBack = terminalGiveBackBytes(environment);
+
   installSignalHandlers();
   const std::string menuProgram = ownDirectory(argv[0]) + "/zd-menu";
   // Every start of the menu, and every launch batch, begins in the directory zed was started in.
@@ -159,11 +162,17 @@ int main(int argc, char** argv) {
       env.push_back(std::string(kReportVariable) + "=" + std::to_string(report[1]));
     }
     std::string error;
-    // A menu program killed outright (SIGKILL) leaves the terminal in its own modes: they are put back.
+    // A menu program killed outright (SIGKILL) leaves the terminal in its own modes, on its own screen, with
+    // mouse reports on: all are put back.
     termios modes;
     const bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
     auto code = runHostProgram(menuProgram, args, startDirectory, &env, error);
-    if (haveModes && code && *code > 128) ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    if (code && *code > 128) {
+      if (haveModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+      if (::write(STDOUT_FILENO, giveBack.data(), giveBack.size()) < 0) {
+        // nothing more can be done for a terminal that takes no output
+      }
+    }
     lastReport.reset();
     if (channel) {
       ::close(report[1]);
