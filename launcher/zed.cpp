@@ -131,9 +131,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // What gives the terminal back when the menu program is killed outright and cannot do it itself.
-  const std::string giveBack = terminalGiveBackBytes(environment);
-
   installSignalHandlers();
   const std::string menuProgram = ownDirectory(argv[0]) + "/zd-menu";
   // Every start of the menu, and every launch batch, begins in the directory zed was started in.
@@ -169,6 +166,7 @@ int main(int argc, char** argv) {
     auto code = runHostProgram(menuProgram, args, startDirectory, &env, error);
     if (code && *code > 128) {
       if (haveModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+      const std::string giveBack = terminalGiveBackBytes(environment);
       if (::write(STDOUT_FILENO, giveBack.data(), giveBack.size()) < 0) {
         // nothing more can be done for a terminal that takes no output
       }
