@@ -20,9 +20,7 @@
 namespace zed {
 namespace {
 
-std::string menuFile() {
-  return encodeMenuFile(menuOf({{1, 1, {"Item", "C:\\", "ls", 0}}}));
-}
+std::string menuFile() { return encodeMenuFile(menuOf({{1, 1, {"Item", "C:\\", "ls", 0}}})); }
 
 struct Ended {
   int exitCode = -1;
@@ -79,8 +77,8 @@ TEST_F(EndReports, NoMenuAlongPathNamesEveryDirectoryLookedIn) {
 }
 
 TEST_F(EndReports, EachErrorScreenSaysWhichItIsAndTheFile) {
-  root.write("MENUS/BROKEN.ZDL", std::string(200, 'A'));         // no menu file at all
-  root.write("MENUS/BADCOLOR.ZDL", kSignature + "241");          // normal colour 49: a run-time error
+  root.write("MENUS/BROKEN.ZDL", std::string(200, 'A'));  // no menu file at all
+  root.write("MENUS/BADCOLOR.ZDL", kSignature + "241");   // normal colour 49: a run-time error
   root.write("MENUS/DEFLTMNU.ZDL", menuFile());
   struct Case {
     const char* tail;

@@ -7,27 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/zd_sim_run.h"
-#include "testsupport/scratch_dir.h"
 #include "menudata/menu.h"
 #include "testsupport/menu_of.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/zd_sim_run.h"
 
 namespace zed {
 namespace {
 
 // A menu file whose first title names where it lies.
-std::string menuTitled(const std::string& title) {
-  return encodeMenuFile(menuOf({{1, 1, {title, "", "", 0}}}));
-}
+std::string menuTitled(const std::string& title) { return encodeMenuFile(menuOf({{1, 1, {title, "", "", 0}}})); }
 
 std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
 
 struct SearchCase {
   const char* what;
-  std::vector<std::string> menusIn;     // directories below C: holding DEFLTMNU.ZDL ("" the root)
-  std::optional<std::string> path;      // PATH, DOS form; "@" stands for the scratch directory on the host
-  std::string tail;                     // command tail
-  std::vector<std::string> screenTop;   // the first rows of the screen the program waits on
+  std::vector<std::string> menusIn;    // directories below C: holding DEFLTMNU.ZDL ("" the root)
+  std::optional<std::string> path;     // PATH, DOS form; "@" stands for the scratch directory on the host
+  std::string tail;                    // command tail
+  std::vector<std::string> screenTop;  // the first rows of the screen the program waits on
 };
 
 class MenuSearch : public ::testing::TestWithParam<SearchCase> {};
@@ -73,19 +71,25 @@ std::vector<std::string> found(const std::string& title) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuSearch,
-    ::testing::Values(
-        SearchCase{"the second directory, written with a final backslash", {"MENUS"}, "C:\\DOS;C:\\MENUS\\", "",
-                   found("MENUS")},
-        SearchCase{"the first matching directory wins", {"A", "B"}, "C:\\A;C:\\B", "", found("A")},
-        SearchCase{"an empty element probes the root", {""}, "C:\\X;;C:\\Y", "", found("Root")},
-        SearchCase{"no PATH probes the root", {""}, std::nullopt, "", found("Root")},
-        SearchCase{"a host PATH is searched in its DOS form", {"B"}, "@/X:@/B", "", found("B")},
-        SearchCase{"the current directory is not searched", {"WORK"}, "C:\\X", "", kPathFailure},
-        SearchCase{"/Y \\ shows two backslashes", {"MENUS"}, "C:\\MENUS", "/Y \\",
-                   {"Unable to find menu file as specified on command line.", ">->\\\\DEFLTMNU<-<", "DEFLTMNU", "><",
-                    ">\\<", "Press any key to exit."}},
-        SearchCase{"/E and /Y name another directory", {"MENUS"}, "C:\\DOS", "/E C /Y \\MENUS", found("MENUS")},
-        SearchCase{"/Z finds the menu in the current directory", {"WORK"}, "C:\\X", "/Z", found("WORK")}),
+    ::testing::Values(SearchCase{"the second directory, written with a final backslash",
+                                 {"MENUS"},
+                                 "C:\\DOS;C:\\MENUS\\",
+                                 "",
+                                 found("MENUS")},
+                      SearchCase{"the first matching directory wins", {"A", "B"}, "C:\\A;C:\\B", "", found("A")},
+                      SearchCase{"an empty element probes the root", {""}, "C:\\X;;C:\\Y", "", found("Root")},
+                      SearchCase{"no PATH probes the root", {""}, std::nullopt, "", found("Root")},
+                      SearchCase{"a host PATH is searched in its DOS form", {"B"}, "@/X:@/B", "", found("B")},
+                      SearchCase{"the current directory is not searched", {"WORK"}, "C:\\X", "", kPathFailure},
+                      SearchCase{"/Y \\ shows two backslashes",
+                                 {"MENUS"},
+                                 "C:\\MENUS",
+                                 "/Y \\",
+                                 {"Unable to find menu file as specified on command line.", ">->\\\\DEFLTMNU<-<",
+                                  "DEFLTMNU", "><", ">\\<", "Press any key to exit."}},
+                      SearchCase{
+                          "/E and /Y name another directory", {"MENUS"}, "C:\\DOS", "/E C /Y \\MENUS", found("MENUS")},
+                      SearchCase{"/Z finds the menu in the current directory", {"WORK"}, "C:\\X", "/Z", found("WORK")}),
     [](const ::testing::TestParamInfo<SearchCase>& param) {
       std::string name;
       for (char ch : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -102,8 +106,8 @@ TEST(MenuSearchEnd, AnyKeyEndsTheFailureScreenWithExitCode1) {
 TEST(MenuSearchEnd, MenuDirKeepsTheFinalBackslashWhileTheFileOpensWithout) {
   ScratchDir root;
   root.write("MENUS/DEFLTMNU.ZDL", menuTitled("Here"));
-  ZdSimResult r = zdSim({"--drive", "C=" + root.str(), "--cd", "C:\\", "--env", "ZDCT=Z", "--env",
-                         "PATH=C:\\MENUS\\", "--keys", "-", "--screen"},
+  ZdSimResult r = zdSim({"--drive", "C=" + root.str(), "--cd", "C:\\", "--env", "ZDCT=Z", "--env", "PATH=C:\\MENUS\\",
+                         "--keys", "-", "--screen"},
                         "Alt-E\nAlt-Q\n");
   std::vector<std::string> rows = lines(r.out);
   ASSERT_EQ(rows.size(), 25u) << r.err;

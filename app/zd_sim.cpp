@@ -96,11 +96,16 @@ zed::ClockReading parseClock(const std::string& text) {
 enum OptionId { kDrive = 256, kCd, kEnv, kClock, kFlags, kNoMouse, kKeys, kScreen, kAttrs, kHelpOption };
 
 constexpr option kLongOptions[] = {
-    {"drive", required_argument, nullptr, kDrive}, {"cd", required_argument, nullptr, kCd},
-    {"env", required_argument, nullptr, kEnv},     {"clock", required_argument, nullptr, kClock},
-    {"flags", required_argument, nullptr, kFlags}, {"no-mouse", no_argument, nullptr, kNoMouse},
-    {"keys", required_argument, nullptr, kKeys},   {"screen", no_argument, nullptr, kScreen},
-    {"attrs", no_argument, nullptr, kAttrs},       {"help", no_argument, nullptr, kHelpOption},
+    {"drive", required_argument, nullptr, kDrive},
+    {"cd", required_argument, nullptr, kCd},
+    {"env", required_argument, nullptr, kEnv},
+    {"clock", required_argument, nullptr, kClock},
+    {"flags", required_argument, nullptr, kFlags},
+    {"no-mouse", no_argument, nullptr, kNoMouse},
+    {"keys", required_argument, nullptr, kKeys},
+    {"screen", no_argument, nullptr, kScreen},
+    {"attrs", no_argument, nullptr, kAttrs},
+    {"help", no_argument, nullptr, kHelpOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -114,12 +119,14 @@ std::string optionName(int id) {
 // than one (an abbreviation), or an unknown short option.
 std::string refusal(const std::string& word, int optionId) {
   if (optionId >= kDrive) return optionName(optionId) + " takes no value";
-  if (optionId != 0 || word.compare(0, 2, "--") != 0) return "unknown option -" + std::string(1, static_cast<char>(optionId));
+  if (optionId != 0 || word.compare(0, 2, "--") != 0)
+    return "unknown option -" + std::string(1, static_cast<char>(optionId));
   std::string name = word.substr(2, word.find('=') - 2);
   std::string matches;
   for (const option& o : kLongOptions)
     if (o.name && std::string_view(o.name).substr(0, name.size()) == name) matches += std::string(" --") + o.name;
-  if (!name.empty() && matches.find(' ', 1) != std::string::npos) return "ambiguous option " + word + " (" + matches.substr(1) + ")";
+  if (!name.empty() && matches.find(' ', 1) != std::string::npos)
+    return "ambiguous option " + word + " (" + matches.substr(1) + ")";
   return "unknown option " + word;
 }
 
@@ -244,8 +251,9 @@ int main(int argc, char** argv) {
       options.setup.keyScript = readKeyScript(*options.keysFile);
       zed::KeyScriptError error;
       if (!zed::parseKeyScript(options.setup.keyScript, &error))
-        throw UsageError{"key script " + (*options.keysFile == "-" ? std::string("(standard input)") : *options.keysFile) +
-                         " line " + std::to_string(error.line) + ": " + error.message,
+        throw UsageError{"key script " +
+                             (*options.keysFile == "-" ? std::string("(standard input)") : *options.keysFile) +
+                             " line " + std::to_string(error.line) + ": " + error.message,
                          false};
     }
     pc = zed::makeVirtualPc(options.setup);

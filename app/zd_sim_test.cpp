@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/zd_sim_run.h"
 #include "console/cp437.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/zd_sim_run.h"
 
 namespace zed {
 namespace {
@@ -166,9 +166,8 @@ TEST_F(ZdSimTest, ClockMouseAndFlagsReachTheStatusLine) {
   EXPECT_NE(row25.find("1 80 25"), std::string::npos) << row25;
   EXPECT_EQ(row25.find("SL"), std::string::npos) << row25;
 
-  ZdSimResult other = zdSim(onMenu({"--clock=07-04-2024 10:00:00", "--no-mouse", "--flags", "80", "--keys", "-",
-                               "--screen", "/Z"}),
-                       keys);
+  ZdSimResult other = zdSim(
+      onMenu({"--clock=07-04-2024 10:00:00", "--no-mouse", "--flags", "80", "--keys", "-", "--screen", "/Z"}), keys);
   row25 = lines(other.out).at(24);
   EXPECT_NE(row25.find("07-04-2024"), std::string::npos) << row25;
   EXPECT_EQ(row25.find("80 25"), std::string::npos) << row25;  // no driver: the event changed nothing
@@ -193,8 +192,8 @@ TEST_F(ZdSimTest, HostDriveVariablesDoNotMapDrives) {
 TEST_F(ZdSimTest, HelpNamesTheOptions) {
   ZdSimResult r = zdSim({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--drive", "--cd", "--env", "--clock", "--flags", "--no-mouse", "--keys", "--screen",
-                             "--attrs", "124"})
+  for (const char* option :
+       {"--drive", "--cd", "--env", "--clock", "--flags", "--no-mouse", "--keys", "--screen", "--attrs", "124"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -34,7 +34,8 @@ TEST(PeakResident, ReadsVmHwm) {
 }
 
 TEST(ContextSwitches, AddsTheVoluntaryAndTheForcedOnes) {
-  EXPECT_EQ(parseContextSwitches("VmHWM:\t 10 kB\nvoluntary_ctxt_switches:\t981\nnonvoluntary_ctxt_switches:\t19\n"), 1000);
+  EXPECT_EQ(parseContextSwitches("VmHWM:\t 10 kB\nvoluntary_ctxt_switches:\t981\nnonvoluntary_ctxt_switches:\t19\n"),
+            1000);
   EXPECT_FALSE(parseContextSwitches("voluntary_ctxt_switches:\t981\n"));
 }
 

@@ -10,8 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <ctime>
+#include <stdexcept>
 #include <thread>
 
 namespace zed::bench {

@@ -7,10 +7,14 @@ namespace zed::bench {
 namespace {
 
 void colourParameter(std::string& out, int colour, bool background) {
-  if (colour == kDefaultColour) out += background ? "49" : "39";
-  else if (colour < 8) out += std::to_string((background ? 40 : 30) + colour);
-  else if (colour < 16) out += std::to_string((background ? 100 : 90) + colour - 8);
-  else if (colour < 256) out += (background ? "48;5;" : "38;5;") + std::to_string(colour);
+  if (colour == kDefaultColour)
+    out += background ? "49" : "39";
+  else if (colour < 8)
+    out += std::to_string((background ? 40 : 30) + colour);
+  else if (colour < 16)
+    out += std::to_string((background ? 100 : 90) + colour - 8);
+  else if (colour < 256)
+    out += (background ? "48;5;" : "38;5;") + std::to_string(colour);
   else
     out += (background ? "48;2;" : "38;2;") + std::to_string((colour - 256) >> 16 & 255) + ";" +
            std::to_string((colour - 256) >> 8 & 255) + ";" + std::to_string((colour - 256) & 255);
@@ -28,9 +32,8 @@ long utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 
 
 std::string styleSequence(const CellStyle& s) {
   std::string p;
-  const std::pair<bool, const char*> flags[] = {{s.bold, "1"},  {s.dim, "2"},     {s.italic, "3"},
-                                                {s.underline, "4"}, {s.blink, "5"}, {s.reverse, "7"},
-                                                {s.invisible, "8"}};
+  const std::pair<bool, const char*> flags[] = {{s.bold, "1"},  {s.dim, "2"},     {s.italic, "3"},   {s.underline, "4"},
+                                                {s.blink, "5"}, {s.reverse, "7"}, {s.invisible, "8"}};
   for (const auto& [on, code] : flags)
     if (on) p += std::string(code) + ";";
   colourParameter(p, s.foreground, false);

@@ -62,7 +62,8 @@ std::vector<Row> tableRows(const Report& r) {
   rows.push_back(start);
   const double dialogStart = r.dialog.start.median, whiptailStart = r.whiptail.start.median;
   Row overDialog{"first complete screen ÷ dialog's (medians)", {}, "zd-menu ≤ " + fixed(kStartOverDialog, 2), ""};
-  Row overWhiptail{"first complete screen ÷ whiptail's (medians)", {},
+  Row overWhiptail{"first complete screen ÷ whiptail's (medians)",
+                   {},
                    "zd-menu ≤ " + fixed(kStartOverWhiptail, 2) + ", through zed ≤ " + fixed(kZedStartOverWhiptail, 2),
                    ""};
   for (int c = 0; c < 4; ++c) {
@@ -75,10 +76,13 @@ std::vector<Row> tableRows(const Report& r) {
   rows.push_back(overDialog);
   rows.push_back(overWhiptail);
 
-  each("first complete screen, bytes", [](const Figures& f) { return static_cast<double>(f.firstScreenBytes); }, 0,
-       "≤ dialog's", [&](const Figures& f) { return f.firstScreenBytes <= r.dialog.firstScreenBytes; });
-  each("one Down key, bytes", [](const Figures& f) { return static_cast<double>(f.down.bytes); }, 0);
-  each("one Down key, floor bytes", [](const Figures& f) { return static_cast<double>(f.down.floor.bytes); }, 0);
+  each(
+      "first complete screen, bytes", [](const Figures& f) { return static_cast<double>(f.firstScreenBytes); }, 0,
+      "≤ dialog's", [&](const Figures& f) { return f.firstScreenBytes <= r.dialog.firstScreenBytes; });
+  each(
+      "one Down key, bytes", [](const Figures& f) { return static_cast<double>(f.down.bytes); }, 0);
+  each(
+      "one Down key, floor bytes", [](const Figures& f) { return static_cast<double>(f.down.floor.bytes); }, 0);
   Row downOverFloor{"one Down key ÷ its floor", {}, "≤ " + fixed(kDownOverFloor, 1), ""};
   for (int c = 0; c < 4; ++c)
     downOverFloor.cells[c] =
@@ -89,11 +93,13 @@ std::vector<Row> tableRows(const Report& r) {
   };
   downOverFloor.met = yesNo(downMeets(r.menu) && downMeets(r.zed));
   rows.push_back(downOverFloor);
-  each("one Down key, ms to the end of its update", [](const Figures& f) { return f.down.seconds * 1000; }, 1);
+  each(
+      "one Down key, ms to the end of its update", [](const Figures& f) { return f.down.seconds * 1000; }, 1);
 
   const std::string idleSeconds = fixed(r.zed.idle.seconds, 0);
-  each("idle, bytes per second", [](const Figures& f) { return perSecond(static_cast<double>(f.idle.bytes), f.idle.seconds); },
-       1);
+  each(
+      "idle, bytes per second",
+      [](const Figures& f) { return perSecond(static_cast<double>(f.idle.bytes), f.idle.seconds); }, 1);
   Row idleOverFloor{"idle ÷ its floor", {}, "≤ " + fixed(kIdleOverFloor, 0), ""};
   for (int c = 0; c < 4; ++c)
     idleOverFloor.cells[c] =
@@ -103,13 +109,19 @@ std::vector<Row> tableRows(const Report& r) {
   };
   idleOverFloor.met = yesNo(idleMeets(r.menu) && idleMeets(r.zed));
   rows.push_back(idleOverFloor);
-  each("idle wake-ups per second (context switches)", [](const Figures& f) { return wakeupsPerSecond(f.idle); }, 1, "≤ " + fixed(kIdleWakeupsPerSecond, 0),
-       [](const Figures& f) { return f.idle.wakeups >= 0 && wakeupsPerSecond(f.idle) <= kIdleWakeupsPerSecond; });
-  each("CPU over " + idleSeconds + " idle seconds, ms", [](const Figures& f) { return busySeconds(f.idle) * 1000; }, 1);
-  each("CPU while idle, % of one core", [](const Figures& f) { return corePercent(f.idle); }, 3, "≤ " + fixed(kIdleCorePercent, 2) + " %",
-       [](const Figures& f) { return corePercent(f.idle) <= kIdleCorePercent; });
-  each("peak resident memory (VmHWM), MB", [](const Figures& f) { return static_cast<double>(f.peakKb) / 1024; }, 1,
-       "≤ " + std::to_string(kPeakKb / 1024) + " MB", [](const Figures& f) { return f.peakKb <= kPeakKb; });
+  each(
+      "idle wake-ups per second (context switches)", [](const Figures& f) { return wakeupsPerSecond(f.idle); }, 1,
+      "≤ " + fixed(kIdleWakeupsPerSecond, 0),
+      [](const Figures& f) { return f.idle.wakeups >= 0 && wakeupsPerSecond(f.idle) <= kIdleWakeupsPerSecond; });
+  each(
+      "CPU over " + idleSeconds + " idle seconds, ms", [](const Figures& f) { return busySeconds(f.idle) * 1000; }, 1);
+  each(
+      "CPU while idle, % of one core", [](const Figures& f) { return corePercent(f.idle); }, 3,
+      "≤ " + fixed(kIdleCorePercent, 2) + " %",
+      [](const Figures& f) { return corePercent(f.idle) <= kIdleCorePercent; });
+  each(
+      "peak resident memory (VmHWM), MB", [](const Figures& f) { return static_cast<double>(f.peakKb) / 1024; }, 1,
+      "≤ " + std::to_string(kPeakKb / 1024) + " MB", [](const Figures& f) { return f.peakKb <= kPeakKb; });
 
   // The relaunch figures: zed against the bash loop around dialog, in dialog's column.
   auto relaunch = [&](std::string figure, std::optional<Spread> Figures::*spread) {

@@ -36,15 +36,15 @@ struct Report {
 };
 
 // Targets for zd-menu.
-constexpr double kStartOverDialog = 0.55;         // zd-menu's first screen ÷ dialog's
-constexpr double kStartOverWhiptail = 0.65;       // zd-menu's ÷ whiptail's
-constexpr double kZedStartOverWhiptail = 0.85;    // through zed ÷ whiptail's
+constexpr double kStartOverDialog = 0.55;       // zd-menu's first screen ÷ dialog's
+constexpr double kStartOverWhiptail = 0.65;     // zd-menu's ÷ whiptail's
+constexpr double kZedStartOverWhiptail = 0.85;  // through zed ÷ whiptail's
 constexpr double kDownOverFloor = 1.2;
 constexpr double kIdleOverFloor = 2.0;
 constexpr double kIdleWakeupsPerSecond = 2.0;
 constexpr double kIdleCorePercent = 0.05;
 constexpr long kPeakKb = 8 * 1024;
-constexpr double kRelaunchOverLoop = 1.2;         // zed's relaunch figures ÷ the bash loop's
+constexpr double kRelaunchOverLoop = 1.2;  // zed's relaunch figures ÷ the bash loop's
 
 struct Row {
   std::string figure;

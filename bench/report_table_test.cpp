@@ -57,7 +57,8 @@ TEST(ReportTable, EachTargetFailsJustPastItsLimit) {
       {"idle wake-ups", [](Report& r) { r.menu.idle.wakeups = 21; }},
       {"idle wake-ups", [](Report& r) { r.zed.idle.wakeups = -1; }},  // not read: not met
       {"CPU while idle", [](Report& r) { r.zed.idle.runSeconds = 0.00501; }},
-      {"CPU while idle", [](Report& r) {  // without the scheduler's figure the clock ticks decide
+      {"CPU while idle",
+       [](Report& r) {  // without the scheduler's figure the clock ticks decide
          r.menu.idle.runSeconds = -1;
        }},
       {"peak resident memory", [](Report& r) { r.zed.peakKb += 1; }},
@@ -84,9 +85,10 @@ TEST(ReportTable, CellsAndTheMarkdown) {
       << table;
   EXPECT_NE(table.find("| one Down key ÷ its floor | – | 1.20 | 1.20 | 1.20 | ≤ 1.2 | no |"), std::string::npos)
       << table;
-  EXPECT_NE(table.find("| Enter on an item to its start, ms: median (min–max) |  | 12.0 (12.0–12.0) | 10.0 (10.0–10.0), "
-                       "loop |  |"),
-            std::string::npos)
+  EXPECT_NE(
+      table.find("| Enter on an item to its start, ms: median (min–max) |  | 12.0 (12.0–12.0) | 10.0 (10.0–10.0), "
+                 "loop |  |"),
+      std::string::npos)
       << table;
 }
 

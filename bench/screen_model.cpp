@@ -9,11 +9,11 @@ namespace zed::bench {
 namespace {
 
 // The DEC special graphics set, characters 0x5f-0x7e, as the terminal shows them.
-constexpr char32_t kLineDrawing[32] = {
-    U' ',     U'\u25c6', U'\u2592', U'\u2409', U'\u240c', U'\u240d', U'\u240a', U'\u00b0',
-    U'\u00b1', U'\u2424', U'\u240b', U'\u2518', U'\u2510', U'\u250c', U'\u2514', U'\u253c',
-    U'\u23ba', U'\u23bb', U'\u2500', U'\u23bc', U'\u23bd', U'\u251c', U'\u2524', U'\u2534',
-    U'\u252c', U'\u2502', U'\u2264', U'\u2265', U'\u03c0', U'\u2260', U'\u00a3', U'\u00b7'};
+constexpr char32_t kLineDrawing[32] = {U' ',      U'\u25c6', U'\u2592', U'\u2409', U'\u240c', U'\u240d', U'\u240a',
+                                       U'\u00b0', U'\u00b1', U'\u2424', U'\u240b', U'\u2518', U'\u2510', U'\u250c',
+                                       U'\u2514', U'\u253c', U'\u23ba', U'\u23bb', U'\u2500', U'\u23bc', U'\u23bd',
+                                       U'\u251c', U'\u2524', U'\u2534', U'\u252c', U'\u2502', U'\u2264', U'\u2265',
+                                       U'\u03c0', U'\u2260', U'\u00a3', U'\u00b7'};
 
 // Colours as they show: the defaults kept apart from every numbered colour, reverse applied.
 struct Shown {
@@ -32,13 +32,12 @@ bool sameLook(const Cell& a, const Cell& b) {
   bool blankA = (a.ch == U' ' || a.style.invisible) && !a.style.underline;
   bool blankB = (b.ch == U' ' || b.style.invisible) && !b.style.underline;
   if (blankA || blankB) return blankA == blankB && x.background == y.background;
-  return a.ch == b.ch && x.foreground == y.foreground && x.background == y.background &&
-         a.style.bold == b.style.bold && a.style.dim == b.style.dim && a.style.italic == b.style.italic &&
-         a.style.underline == b.style.underline && a.style.blink == b.style.blink;
+  return a.ch == b.ch && x.foreground == y.foreground && x.background == y.background && a.style.bold == b.style.bold &&
+         a.style.dim == b.style.dim && a.style.italic == b.style.italic && a.style.underline == b.style.underline &&
+         a.style.blink == b.style.blink;
 }
 
-Screen::Screen(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows * columns)) {}
+Screen::Screen(int rows, int columns) : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows * columns)) {}
 
 std::string Screen::text(int row, int column, int count) const {
   std::string out;
@@ -62,8 +61,7 @@ void TerminalModel::feed(std::string_view bytes) {
 
 void TerminalModel::byte(unsigned char b) {
   // CAN and SUB abandon a sequence; ESC starts a new one anywhere but inside a string.
-  if (state_ != State::Osc && state_ != State::String && state_ != State::OscEscape &&
-      state_ != State::StringEscape) {
+  if (state_ != State::Osc && state_ != State::String && state_ != State::OscEscape && state_ != State::StringEscape) {
     if (b == 0x18 || b == 0x1a) {
       state_ = State::Ground;
       return;
@@ -111,8 +109,10 @@ void TerminalModel::byte(unsigned char b) {
       }
       return;
     case State::Osc:
-      if (b == 0x07) state_ = State::Ground;
-      else if (b == 0x1b) state_ = State::OscEscape;
+      if (b == 0x07)
+        state_ = State::Ground;
+      else if (b == 0x1b)
+        state_ = State::OscEscape;
       return;
     case State::String:
       if (b == 0x1b) state_ = State::StringEscape;
@@ -171,8 +171,10 @@ void TerminalModel::print(char32_t ch) {
     for (int c = columns_ - 1; c > column_; --c) s.at(row_, c) = s.at(row_, c - 1);
   s.at(row_, column_) = Cell{ch, style_};
   lastPrinted_ = ch;
-  if (column_ + 1 < columns_) ++column_;
-  else pendingWrap_ = true;
+  if (column_ + 1 < columns_)
+    ++column_;
+  else
+    pendingWrap_ = true;
 }
 
 void TerminalModel::control(unsigned char b) {
@@ -345,9 +347,12 @@ void TerminalModel::csi(unsigned char final) {
     }
     case 'K': {
       int mode = params_.empty() ? 0 : params_[0];
-      if (mode == 0) eraseCells(row_, column_, columns_);
-      else if (mode == 1) eraseCells(row_, 0, column_ + 1);
-      else eraseCells(row_, 0, columns_);
+      if (mode == 0)
+        eraseCells(row_, column_, columns_);
+      else if (mode == 1)
+        eraseCells(row_, 0, column_ + 1);
+      else
+        eraseCells(row_, 0, columns_);
       pendingWrap_ = false;
       break;
     }
@@ -416,26 +421,46 @@ void TerminalModel::sgr() {
   if (params_.empty()) params_.push_back(0);
   for (size_t i = 0; i < params_.size(); ++i) {
     int p = params_[i];
-    if (p == 0) style_ = CellStyle{};
-    else if (p == 1) style_.bold = true;
-    else if (p == 2) style_.dim = true;
-    else if (p == 3) style_.italic = true;
-    else if (p == 4) style_.underline = true;
-    else if (p == 5 || p == 6) style_.blink = true;
-    else if (p == 7) style_.reverse = true;
-    else if (p == 8) style_.invisible = true;
-    else if (p == 21 || p == 22) style_.bold = style_.dim = false;
-    else if (p == 23) style_.italic = false;
-    else if (p == 24) style_.underline = false;
-    else if (p == 25) style_.blink = false;
-    else if (p == 27) style_.reverse = false;
-    else if (p == 28) style_.invisible = false;
-    else if (p >= 30 && p <= 37) style_.foreground = p - 30;
-    else if (p == 39) style_.foreground = kDefaultColour;
-    else if (p >= 40 && p <= 47) style_.background = p - 40;
-    else if (p == 49) style_.background = kDefaultColour;
-    else if (p >= 90 && p <= 97) style_.foreground = p - 90 + 8;
-    else if (p >= 100 && p <= 107) style_.background = p - 100 + 8;
+    if (p == 0)
+      style_ = CellStyle{};
+    else if (p == 1)
+      style_.bold = true;
+    else if (p == 2)
+      style_.dim = true;
+    else if (p == 3)
+      style_.italic = true;
+    else if (p == 4)
+      style_.underline = true;
+    else if (p == 5 || p == 6)
+      style_.blink = true;
+    else if (p == 7)
+      style_.reverse = true;
+    else if (p == 8)
+      style_.invisible = true;
+    else if (p == 21 || p == 22)
+      style_.bold = style_.dim = false;
+    else if (p == 23)
+      style_.italic = false;
+    else if (p == 24)
+      style_.underline = false;
+    else if (p == 25)
+      style_.blink = false;
+    else if (p == 27)
+      style_.reverse = false;
+    else if (p == 28)
+      style_.invisible = false;
+    else if (p >= 30 && p <= 37)
+      style_.foreground = p - 30;
+    else if (p == 39)
+      style_.foreground = kDefaultColour;
+    else if (p >= 40 && p <= 47)
+      style_.background = p - 40;
+    else if (p == 49)
+      style_.background = kDefaultColour;
+    else if (p >= 90 && p <= 97)
+      style_.foreground = p - 90 + 8;
+    else if (p >= 100 && p <= 107)
+      style_.background = p - 100 + 8;
     else if (p == 38 || p == 48) {
       int& target = p == 38 ? style_.foreground : style_.background;
       if (i + 2 < params_.size() && params_[i + 1] == 5) {
@@ -471,8 +496,10 @@ void TerminalModel::setMode(bool on) {
         alternateActive_ = on;
         break;
       case 1048:
-        if (on) saveCursor();
-        else restoreCursor();
+        if (on)
+          saveCursor();
+        else
+          restoreCursor();
         break;
       case 1049:
         if (on == alternateActive_) break;
@@ -495,14 +522,18 @@ void TerminalModel::setMode(bool on) {
 
 void TerminalModel::lineFeed() {
   pendingWrap_ = false;
-  if (row_ == bottom_) scrollUp(top_, bottom_, 1);
-  else if (row_ < rows_ - 1) ++row_;
+  if (row_ == bottom_)
+    scrollUp(top_, bottom_, 1);
+  else if (row_ < rows_ - 1)
+    ++row_;
 }
 
 void TerminalModel::reverseIndex() {
   pendingWrap_ = false;
-  if (row_ == top_) scrollDown(top_, bottom_, 1);
-  else if (row_ > 0) --row_;
+  if (row_ == top_)
+    scrollDown(top_, bottom_, 1);
+  else if (row_ > 0)
+    --row_;
 }
 
 void TerminalModel::scrollUp(int top, int bottom, int count) {
@@ -530,9 +561,7 @@ void TerminalModel::eraseRows(int from, int to) {
   for (int r = std::max(0, from); r < std::min(rows_, to); ++r) eraseCells(r, 0, columns_);
 }
 
-void TerminalModel::saveCursor() {
-  saved_ = Saved{row_, column_, style_, pendingWrap_, originMode_, lineDrawingG0_};
-}
+void TerminalModel::saveCursor() { saved_ = Saved{row_, column_, style_, pendingWrap_, originMode_, lineDrawingG0_}; }
 
 void TerminalModel::restoreCursor() {
   row_ = saved_.row;
@@ -543,8 +572,6 @@ void TerminalModel::restoreCursor() {
   lineDrawingG0_ = saved_.lineDrawingG0;
 }
 
-void TerminalModel::reset() {
-  *this = TerminalModel(rows_, columns_);
-}
+void TerminalModel::reset() { *this = TerminalModel(rows_, columns_); }
 
 }  // namespace zed::bench

@@ -14,8 +14,7 @@ constexpr int kDefaultColour = -1;
 struct CellStyle {
   int foreground = kDefaultColour;  // 0-255, or the terminal's default
   int background = kDefaultColour;
-  bool bold = false, dim = false, italic = false, underline = false, blink = false, reverse = false,
-       invisible = false;
+  bool bold = false, dim = false, italic = false, underline = false, blink = false, reverse = false, invisible = false;
   bool operator==(const CellStyle&) const = default;
 };
 

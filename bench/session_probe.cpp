@@ -126,8 +126,10 @@ pid_t SessionProbe::measuredPid() {
   if (subject_.measuredChild.empty()) return measured_ = session_.pid();
   // The launcher starts the menu program as soon as it runs; give it a moment.
   for (int i = 0; i < 100 && measured_ <= 0; ++i) {
-    if (auto child = findChild(session_.pid(), subject_.measuredChild)) measured_ = *child;
-    else take(Clock::now() + milliseconds(10));
+    if (auto child = findChild(session_.pid(), subject_.measuredChild))
+      measured_ = *child;
+    else
+      take(Clock::now() + milliseconds(10));
   }
   return measured_;
 }

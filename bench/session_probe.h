@@ -47,7 +47,7 @@ struct IdleResult {
   double seconds = 0;
   long bytes = 0;
   long floorBytes = 0;
-  double cpuSeconds = 0;  // user + system time from /proc/<pid>/stat, in clock ticks
+  double cpuSeconds = 0;   // user + system time from /proc/<pid>/stat, in clock ticks
   double runSeconds = -1;  // the same from /proc/<pid>/schedstat, to the nanosecond; -1 without it
   long wakeups = -1;       // context switches (/proc/<pid>/status); -1 without them
   std::string output;

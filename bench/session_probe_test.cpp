@@ -12,7 +12,11 @@ namespace {
 using std::chrono::milliseconds;
 
 Subject scripted(const std::string& script) {
-  return Subject{"script", {"sh", "-c", script}, {"PATH=/usr/bin:/bin"}, "/", "",
+  return Subject{"script",
+                 {"sh", "-c", script},
+                 {"PATH=/usr/bin:/bin"},
+                 "/",
+                 "",
                  [](const Screen& s) { return s.contains("READY"); }};
 }
 
@@ -38,8 +42,7 @@ TEST(SessionProbe, FirstScreenThenOneKeyAndItsFloor) {
 
 TEST(SessionProbe, IdleCountsEachUpdateAsAChangeOfItsOwn) {
   // Three updates of the same cell, far enough apart to be three: each repaints one cell.
-  Subject subject = scripted(
-      "printf READY; for i in 1 2 3; do sleep 0.2; printf '\\033[3;1H%s' $i; done; sleep 5");
+  Subject subject = scripted("printf READY; for i in 1 2 3; do sleep 0.2; printf '\\033[3;1H%s' $i; done; sleep 5");
   SessionProbe probe(subject);
   probe.firstScreen(milliseconds(5000));
   IdleResult idle = probe.idle(milliseconds(1200));

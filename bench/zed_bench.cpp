@@ -29,11 +29,10 @@ namespace {
 using namespace zed::bench;
 using std::chrono::milliseconds;
 
-const char* const kTitles[20] = {
-    "Text editor",     "File manager",       "Mail",          "News reader",      "Spreadsheet",
-    "Database",        "Calendar",           "Address book",  "Calculator",       "Terminal session",
-    "Backup",          "Disk check",         "Print queue",   "Chess",            "Paint",
-    "Music player",    "Notes",              "System status", "Compiler",         "Shell"};
+const char* const kTitles[20] = {"Text editor",  "File manager", "Mail",          "News reader", "Spreadsheet",
+                                 "Database",     "Calendar",     "Address book",  "Calculator",  "Terminal session",
+                                 "Backup",       "Disk check",   "Print queue",   "Chess",       "Paint",
+                                 "Music player", "Notes",        "System status", "Compiler",    "Shell"};
 
 const char kUsage[] =
     "usage: zed-bench [--runs N] [--idle SECONDS] [--zed PATH] [--dialog PATH] [--whiptail PATH] [--dump DIR]\n"
@@ -67,7 +66,8 @@ int positive(const char* option, const std::string& value) {
   } catch (const std::exception&) {
     end = 0;
   }
-  if (end != value.size() || n < 1) throw std::runtime_error(std::string(option) + " takes a whole number of at least 1");
+  if (end != value.size() || n < 1)
+    throw std::runtime_error(std::string(option) + " takes a whole number of at least 1");
   return n;
 }
 
@@ -75,26 +75,43 @@ Options parseOptions(int argc, char** argv) {
   Options o;
   o.zed = ownDirectory() + "/zed";
   enum { kRuns = 256, kIdle, kZed, kDialog, kWhiptail, kDump, kHelp };
-  static const option longOptions[] = {
-      {"runs", required_argument, nullptr, kRuns},     {"idle", required_argument, nullptr, kIdle},
-      {"zed", required_argument, nullptr, kZed},       {"dialog", required_argument, nullptr, kDialog},
-      {"whiptail", required_argument, nullptr, kWhiptail}, {"dump", required_argument, nullptr, kDump},
-      {"help", no_argument, nullptr, kHelp},           {nullptr, 0, nullptr, 0}};
+  static const option longOptions[] = {{"runs", required_argument, nullptr, kRuns},
+                                       {"idle", required_argument, nullptr, kIdle},
+                                       {"zed", required_argument, nullptr, kZed},
+                                       {"dialog", required_argument, nullptr, kDialog},
+                                       {"whiptail", required_argument, nullptr, kWhiptail},
+                                       {"dump", required_argument, nullptr, kDump},
+                                       {"help", no_argument, nullptr, kHelp},
+                                       {nullptr, 0, nullptr, 0}};
   ::opterr = 0;
   int id;
   while ((id = getopt_long(argc, argv, ":", longOptions, nullptr)) != -1) {
     switch (id) {
-      case kRuns: o.runs = positive("--runs", ::optarg); break;
-      case kIdle: o.idleSeconds = positive("--idle", ::optarg); break;
-      case kZed: o.zed = ::optarg; break;
-      case kDialog: o.dialog = ::optarg; break;
-      case kWhiptail: o.whiptail = ::optarg; break;
-      case kDump: o.dump = ::optarg; break;
+      case kRuns:
+        o.runs = positive("--runs", ::optarg);
+        break;
+      case kIdle:
+        o.idleSeconds = positive("--idle", ::optarg);
+        break;
+      case kZed:
+        o.zed = ::optarg;
+        break;
+      case kDialog:
+        o.dialog = ::optarg;
+        break;
+      case kWhiptail:
+        o.whiptail = ::optarg;
+        break;
+      case kDump:
+        o.dump = ::optarg;
+        break;
       case kHelp:
         std::cout << kUsage;
         std::exit(0);
-      case ':': throw std::runtime_error(std::string(argv[::optind - 1]) + " needs a value");
-      default: throw std::runtime_error(std::string("unknown option ") + argv[::optind - 1] + " (try --help)");
+      case ':':
+        throw std::runtime_error(std::string(argv[::optind - 1]) + " needs a value");
+      default:
+        throw std::runtime_error(std::string("unknown option ") + argv[::optind - 1] + " (try --help)");
     }
   }
   if (::optind < argc) throw std::runtime_error(std::string("unexpected ") + argv[::optind] + " (try --help)");
@@ -123,7 +140,11 @@ void writeMenu(const std::string& dir, const std::string& itemDirectory) {
 
 std::vector<std::string> environment(const std::string& scratch) {
   const char* path = std::getenv("PATH");
-  return {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "ESCDELAY=25", "HOME=" + scratch,
+  return {"TERM=xterm-256color",
+          "LANG=C.UTF-8",
+          "LC_ALL=C.UTF-8",
+          "ESCDELAY=25",
+          "HOME=" + scratch,
           std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
           std::string(kItemLogVariable) + "=" + scratch + "/item.log"};
 }
@@ -226,10 +247,11 @@ int run(const Options& o) {
   const Subject dialog{"dialog", dialogArgs, env, scratch, "", dialogComplete};
   const Subject whiptail{"whiptail", whiptailArgs, env, scratch, "", whiptailComplete};
   // The peer's relaunch: a shell loop that shows the menu, runs the item chosen, and shows the menu again.
-  std::vector<std::string> loopArgs = {"bash", "-c",
-                                       "item=$1; shift; while \"$@\" 2>\"$HOME/choice\"; do read -r _ <\"$HOME/choice\"; "
-                                       "\"$item\"; done",
-                                       "bench-loop", item};
+  std::vector<std::string> loopArgs = {
+      "bash", "-c",
+      "item=$1; shift; while \"$@\" 2>\"$HOME/choice\"; do read -r _ <\"$HOME/choice\"; "
+      "\"$item\"; done",
+      "bench-loop", item};
   loopArgs.insert(loopArgs.end(), dialogArgs.begin(), dialogArgs.end());
   const Subject loop{"bash loop around dialog", loopArgs, env, scratch, "", dialogComplete};
 

@@ -16,8 +16,7 @@ constexpr int kReturnLine = 4;
 // Per line: the row of its label and the top row of its marker box (lines 1-3).
 constexpr int kLabelRow[] = {0, 6, 11, 16, 21};
 constexpr int kMarkerRow[] = {0, 7, 12, 17};
-const char* const kLabel[] = {"", "Border Colors", "Non-Highlighted Colors", "Highlighted Colors",
-                              "Return to Edit"};
+const char* const kLabel[] = {"", "Border Colors", "Non-Highlighted Colors", "Highlighted Colors", "Return to Edit"};
 
 // The value a line edits: frame colour, title colour, or the highlight set number the editor keeps in
 // highlightFg.

@@ -78,7 +78,9 @@ void expectText(const VirtualPc& pc, int row, int column, const std::string& tex
   EXPECT_EQ(chars(pc, row, column, static_cast<int>(text.size())), text) << "row " << row << ", column " << column;
 }
 
-std::string same(int count, int attribute) { return std::string(static_cast<size_t>(count), static_cast<char>(attribute)); }
+std::string same(int count, int attribute) {
+  return std::string(static_cast<size_t>(count), static_cast<char>(attribute));
+}
 
 // The marker box with its top row `top` and left column `left` in attribute `attribute`.
 void expectMarker(const VirtualPc& pc, int top, int left, int attribute) {
@@ -154,7 +156,8 @@ TEST(ColourEditor, EntryScreenOfANewMenu) {
     EXPECT_EQ(chars(pc, row, 1, 46), shown);
     EXPECT_EQ(attrs(pc, row, 1, 46), same(46, 0x07));
   }
-  const int setAttribute[] = {0, 0x6E, 0x6F, 0x6A, 0x6B, 0x4E, 0x4D, 0x4B, 0x5B, 0x5A, 0x57, 0x5E, 0x74, 0x70, 0x1B, 0x21};
+  const int setAttribute[] = {0,    0x6E, 0x6F, 0x6A, 0x6B, 0x4E, 0x4D, 0x4B,
+                              0x5B, 0x5A, 0x57, 0x5E, 0x74, 0x70, 0x1B, 0x21};
   for (int n = 1; n <= 15; ++n) {
     SCOPED_TRACE("colour " + std::to_string(n));
     for (int row : {9, 14}) {
@@ -184,7 +187,8 @@ TEST(ColourEditor, SelectingLinesMovesMarkerAndLabel) {
     const char* keys;
     int line;
   };
-  const Case cases[] = {{"Down", 2}, {"Down\nDown", 3}, {"Down\nDown\nDown", 4}, {"Down\nDown\nUp", 2}, {"Down\nUp", 1}};
+  const Case cases[] = {
+      {"Down", 2}, {"Down\nDown", 3}, {"Down\nDown\nDown", 4}, {"Down\nDown\nUp", 2}, {"Down\nUp", 1}};
   const int labelRow[] = {0, 6, 11, 16, 21};
   const char* label[] = {"", "Border Colors", "Non-Highlighted Colors", "Highlighted Colors", "Return to Edit"};
   const int markerColumn[] = {0, 19, 7, 40};  // around 7, 3 and 14
@@ -240,15 +244,15 @@ TEST(ColourEditor, KeysThatDoNothing) {
     const char* key;
   };
   const Case cases[] = {
-      {{1, 3, 14}, "", "Left"},                     // frame colour already 1
-      {{15, 3, 14}, "", "Right"},                   // frame colour already 15
-      {{7, 1, 14}, "Down", "Left"},                 // title colour already 1
-      {{7, 3, 15}, "Down\nDown", "Right"},          // set already 15
-      {{7, 3, 14}, "", "Up"},                       // no line above line 1
-      {{7, 3, 14}, "Down\nDown\nDown", "Down"},     // no line below line 4
+      {{1, 3, 14}, "", "Left"},                  // frame colour already 1
+      {{15, 3, 14}, "", "Right"},                // frame colour already 15
+      {{7, 1, 14}, "Down", "Left"},              // title colour already 1
+      {{7, 3, 15}, "Down\nDown", "Right"},       // set already 15
+      {{7, 3, 14}, "", "Up"},                    // no line above line 1
+      {{7, 3, 14}, "Down\nDown\nDown", "Down"},  // no line below line 4
       {{7, 3, 14}, "Down\nDown\nDown", "Left"},
       {{7, 3, 14}, "Down\nDown\nDown", "Right"},
-      {{7, 3, 14}, "", "Enter"},                    // Enter leaves only from line 4
+      {{7, 3, 14}, "", "Enter"},  // Enter leaves only from line 4
       {{7, 3, 14}, "Down", "Enter"},
       {{7, 3, 14}, "Down\nDown", "Enter"},
       {{7, 3, 14}, "", "Esc"},

@@ -37,8 +37,10 @@ void run(Console& console, std::string_view line, bool afterIf) {
   if (isKeyword(word, "ECHO") && afterIf) {
     // The text after the one separator following ECHO, as it stands.
     std::string_view text = rest.empty() ? rest : rest.substr(1);
-    if (skipBlanks(text).empty()) console.writeText("ECHO is on", true);
-    else console.writeText(text, true);
+    if (skipBlanks(text).empty())
+      console.writeText("ECHO is on", true);
+    else
+      console.writeText(text, true);
     return;
   }
   if (isKeyword(word, "CD") && skipBlanks(rest).empty()) {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "console/console.h"
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -95,8 +95,14 @@ TEST_F(CommandInterpreterTest, OutputGoesToTheCursorInTheCurrentColours) {
 TEST_F(CommandInterpreterTest, ShellMetacharactersAreOnlyCharacters) {
   // Were any of these handed to a shell, it would create a file named PWNED in the working directory.
   const std::string names[] = {
-      "x;touch${IFS}PWNED", "$(touch${IFS}PWNED)", "`touch${IFS}PWNED`", "x&&touch${IFS}PWNED",
-      "x|touch${IFS}PWNED", "x||touch${IFS}PWNED", "x>PWNED", "'\"x\"'",
+      "x;touch${IFS}PWNED",
+      "$(touch${IFS}PWNED)",
+      "`touch${IFS}PWNED`",
+      "x&&touch${IFS}PWNED",
+      "x|touch${IFS}PWNED",
+      "x||touch${IFS}PWNED",
+      "x>PWNED",
+      "'\"x\"'",
   };
   std::error_code ec;
   fs::path before = fs::current_path();

@@ -104,11 +104,13 @@ TEST_F(ConsoleTest, AttributeFormula) {
 
 TEST_F(ConsoleTest, ValuesOffTheScreenOrPaletteAreError5) {
   const std::function<void()> bad[] = {
-      [&] { con->setColors(-1, 0); },   [&] { con->setColors(32, 0); },  [&] { con->setColors(0, 16); },
-      [&] { con->setColors(0, -1); },   [&] { con->setCursor(26, 1); },  [&] { con->setCursor(1, 81); },
-      [&] { con->setCursor(-1, 1); },   [&] { con->setCursor(1, -3); },  [&] { con->peekVideo(4000); },
-      [&] { con->pokeVideo(-1, 0); },   [&] { con->pokeAttribute(26, 1, 0); },
-      [&] { con->pokeAttribute(1, 0, 0); },  [&] { con->pokeAttribute(0, 81, 0); },
+      [&] { con->setColors(-1, 0); },        [&] { con->setColors(32, 0); },
+      [&] { con->setColors(0, 16); },        [&] { con->setColors(0, -1); },
+      [&] { con->setCursor(26, 1); },        [&] { con->setCursor(1, 81); },
+      [&] { con->setCursor(-1, 1); },        [&] { con->setCursor(1, -3); },
+      [&] { con->peekVideo(4000); },         [&] { con->pokeVideo(-1, 0); },
+      [&] { con->pokeAttribute(26, 1, 0); }, [&] { con->pokeAttribute(1, 0, 0); },
+      [&] { con->pokeAttribute(0, 81, 0); },
   };
   con->setColors(3, 4);
   con->setCursor(10, 20);
@@ -165,16 +167,14 @@ TEST_F(ConsoleTest, RestoreNumLock) {
     int flags, memory, result;
   };
   const Case cases[] = {
-      {0, 2, 32},      // switched on
-      {0, 1, 0},       // left off
-      {0, 0, 0},       // not yet known
-      {32, 1, 32},     // never switched off
-      {64 + 16, 2, 112},
-      {219, 2, 0},     // Insert, Caps, Scroll, Alt, both Shifts, then Num Lock: 251, all off
-      {251, 0, 0},     // over 250 as it stands
-      {250, 0, 250},   // 250 stays
-      {218, 2, 250},
-      {255, 2, 0},
+      {0, 2, 32},                      // switched on
+      {0, 1, 0},                       // left off
+      {0, 0, 0},                       // not yet known
+      {32, 1, 32},                     // never switched off
+      {64 + 16, 2, 112}, {219, 2, 0},  // Insert, Caps, Scroll, Alt, both Shifts, then Num Lock: 251, all off
+      {251, 0, 0},                     // over 250 as it stands
+      {250, 0, 250},                   // 250 stays
+      {218, 2, 250},     {255, 2, 0},
   };
   for (const Case& c : cases) {
     pc->setKeyFlags(static_cast<uint8_t>(c.flags));

@@ -319,9 +319,8 @@ std::optional<std::string> Dos::stateDirectory() const {
   return *base + "/zed";
 }
 
-std::vector<std::string> Dos::keepCopies(
-    const std::string& subdirectory, const std::string& stem,
-    const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes) {
+std::vector<std::string> Dos::keepCopies(const std::string& subdirectory, const std::string& stem,
+                                         const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes) {
   std::optional<std::string> state = stateDirectory();
   if (!state) return std::vector<std::string>(extensionsAndBytes.size());
   std::string name = HostDosView::hostText(stem);

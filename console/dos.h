@@ -61,8 +61,7 @@ class HostDosView {
   std::optional<Split> split(const std::string& dosPath) const;
   // The drive whose directory is the longest leading part of a host directory (C: when none is).
   Split driveOf(const std::string& hostDir) const;
-  std::string resolveNames(const std::string& root, const std::vector<std::string>& names,
-                           bool lastMayBeProgram) const;
+  std::string resolveNames(const std::string& root, const std::vector<std::string>& names, bool lastMayBeProgram) const;
 
   std::map<char, std::string> drives_;
   std::map<char, std::vector<std::string>> currentDirs_;  // per drive, host names below the root
@@ -100,7 +99,7 @@ class Dos {
 
   // Byte-offset files under the lowest free file number (1-15). Failures raise RuntimeError.
   int openForReading(const std::string& dosPath);
-  int openForReadWrite(const std::string& dosPath);  // creates a missing file, never truncates
+  int openForReadWrite(const std::string& dosPath);        // creates a missing file, never truncates
   std::string readAt(int handle, long offset, int count);  // past the end: NUL bytes
   void writeAt(int handle, long offset, const std::string& bytes);
   void close(int handle);
@@ -150,7 +149,7 @@ class Dos {
   HostDosView view_;
   std::map<std::string, std::string> environment_;
   std::string commandTail_;
-  std::map<int, int> files_;  // file number -> host descriptor
+  std::map<int, int> files_;          // file number -> host descriptor
   std::map<int, std::string> paths_;  // file number -> host path
   std::map<int, bool> readOnly_;      // file number -> opened for reading only
   // What was last read from the host of a file opened for reading: `bytes` from `start`, and whether the

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 class DosTest : public ::testing::Test {
  protected:
   DosTest()
-      : dos(HostDosView({{'M', s.str()}}, s.str()), {{"PATH", "/usr/bin:" + s.str() + "/bin"}, {"Rtms", "1"}},
-            "/S X") {}
+      : dos(HostDosView({{'M', s.str()}}, s.str()), {{"PATH", "/usr/bin:" + s.str() + "/bin"}, {"Rtms", "1"}}, "/S X") {
+  }
   std::string host(const std::string& relative) const { return s.str() + "/" + relative; }
 
   ScratchDir s;
@@ -91,12 +91,18 @@ TEST_F(DosTest, HostErrorNumbers) {
     int error;
   };
   const Case cases[] = {
-      {ENOSPC, host("x"), err::kDiskFull},          {EDQUOT, host("x"), err::kDiskFull},
-      {EACCES, host("x"), err::kPermissionDenied},  {EPERM, host("x"), err::kPermissionDenied},
-      {EROFS, host("x"), err::kPermissionDenied},   {ENOENT, host("dir/x"), err::kFileNotFound},
-      {ENOENT, host("nodir/x"), err::kPathNotFound}, {ENOTDIR, host("x"), err::kPathNotFound},
-      {EISDIR, host("dir"), err::kPathFileAccessError}, {EIO, host("x"), err::kDeviceIoError},
-      {EMFILE, host("x"), err::kIllegalFunctionCall}, {ENAMETOOLONG, host("x"), err::kBadFileName},
+      {ENOSPC, host("x"), err::kDiskFull},
+      {EDQUOT, host("x"), err::kDiskFull},
+      {EACCES, host("x"), err::kPermissionDenied},
+      {EPERM, host("x"), err::kPermissionDenied},
+      {EROFS, host("x"), err::kPermissionDenied},
+      {ENOENT, host("dir/x"), err::kFileNotFound},
+      {ENOENT, host("nodir/x"), err::kPathNotFound},
+      {ENOTDIR, host("x"), err::kPathNotFound},
+      {EISDIR, host("dir"), err::kPathFileAccessError},
+      {EIO, host("x"), err::kDeviceIoError},
+      {EMFILE, host("x"), err::kIllegalFunctionCall},
+      {ENAMETOOLONG, host("x"), err::kBadFileName},
   };
   for (const Case& c : cases) EXPECT_EQ(dosErrorNumber(c.hostErrno, c.path), c.error) << c.hostErrno;
 }

@@ -19,11 +19,14 @@ TEST(DosText, CaseInsensitiveCompares) {
     bool same, starts, ends;
   };
   const Case cases[] = {
-      {"Path", "PATH", true, true, true},      {"path", "PATHS", false, false, false},
-      {"paths", "PATH", false, true, false},   {"prog.exe", ".EXE", false, false, true},
-      {"", "", true, true, true},              {"x", "", false, true, true},
+      {"Path", "PATH", true, true, true},
+      {"path", "PATHS", false, false, false},
+      {"paths", "PATH", false, true, false},
+      {"prog.exe", ".EXE", false, false, true},
+      {"", "", true, true, true},
+      {"x", "", false, true, true},
       {"\xe9", "\xc9", false, false, false},  // only ASCII letters have two cases
-      {"[", "{", false, false, false},          // nor do the characters beside them
+      {"[", "{", false, false, false},        // nor do the characters beside them
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));

@@ -212,9 +212,7 @@ struct Entry {
 
 constexpr char kJournalHead[] = "zed journal 1\n";
 
-void putField(std::string& out, const std::string& bytes) {
-  out += std::to_string(bytes.size()) + ":" + bytes + "\n";
-}
+void putField(std::string& out, const std::string& bytes) { out += std::to_string(bytes.size()) + ":" + bytes + "\n"; }
 
 std::string encodeJournal(const std::vector<Entry>& entries) {
   std::string out = kJournalHead;
@@ -354,8 +352,10 @@ void rollBack(const std::vector<Entry>& entries) {
     if (e.fresh.empty()) {
       if (e.old) rewriteInPlace(e.target, *e.old);
     } else if (holds(e.target, e.newSize, e.newHash)) {  // a file someone else wrote since stays
-      if (e.old) replaceWhole(e.target, e.fresh, *e.old);
-      else removeIfThere(e.target);
+      if (e.old)
+        replaceWhole(e.target, e.fresh, *e.old);
+      else
+        removeIfThere(e.target);
     }
     syncDirectory(parentOf(e.target));
   }
@@ -424,8 +424,7 @@ void recoverLocked(const CommitSetting& setting, const std::vector<std::string>&
 
 bool anythingLeft(const CommitSetting& setting, const std::vector<std::string>& named) {
   if (present(beside(named.front(), kLockSuffix))) return true;
-  if (setting.stateDirectory && present(inState(*setting.stateDirectory, named.front(), kLockSuffix)))
-    return true;
+  if (setting.stateDirectory && present(inState(*setting.stateDirectory, named.front(), kLockSuffix))) return true;
   for (const std::string& journal : journalPlaces(setting, named.front()))
     if (present(journal)) return true;
   for (const std::string& path : named)
@@ -441,7 +440,7 @@ struct Target {
   std::string fresh;   // the new file beside it
   bool existed = false;
   struct stat old {};
-  bool inPlace = false;   // its directory takes no new file: written over the old bytes
+  bool inPlace = false;  // its directory takes no new file: written over the old bytes
   bool madeFresh = false;
   int fd = -1;
 };
@@ -460,8 +459,7 @@ std::string readOld(const CommitSetting& setting, const std::string& path) {
 }
 
 // Writes, syncs and closes `bytes` to the open file `fd`, with a fault point before each step.
-void writeOut(const CommitSetting& setting, int& fd, const std::string& path, const std::string& bytes,
-              bool truncate) {
+void writeOut(const CommitSetting& setting, int& fd, const std::string& path, const std::string& bytes, bool truncate) {
   if (setting.fault) setting.fault("write", path);
   if (int e = writeAll(fd, 0, bytes)) raise(e, path);
   if (truncate && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) raise(errno, path);
@@ -473,8 +471,7 @@ void writeOut(const CommitSetting& setting, int& fd, const std::string& path, co
 
 // Writes the journal beside the first file, or in the state directory where its directory takes no new
 // file; `path` names it as soon as it exists.
-void writeJournal(const CommitSetting& setting, const std::string& named, const std::string& text,
-                  std::string& path) {
+void writeJournal(const CommitSetting& setting, const std::string& named, const std::string& text, std::string& path) {
   std::string place = beside(named, kJournalSuffix);
   if (setting.fault) setting.fault("create", place);
   int fd = ::open(place.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -498,8 +495,7 @@ void writeJournal(const CommitSetting& setting, const std::string& named, const 
 
 }  // namespace
 
-void commitFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths,
-                 const ComposeFiles& compose) {
+void commitFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths, const ComposeFiles& compose) {
   if (hostPaths.empty()) return;
   SignalHold hold;
   std::vector<Target> files;
@@ -564,8 +560,8 @@ void commitFiles(const CommitSetting& setting, const std::vector<std::string>& h
       writeOut(setting, t.fd, t.target, bytes[i], false);
     }
     for (size_t i = 0; i < files.size(); ++i)
-      entries.push_back({files[i].target, files[i].inPlace ? "" : files[i].fresh, old[i], bytes[i].size(),
-                         hashOf(bytes[i])});
+      entries.push_back(
+          {files[i].target, files[i].inPlace ? "" : files[i].fresh, old[i], bytes[i].size(), hashOf(bytes[i])});
 
     // 2. The journal, synced: from here on whoever comes next finishes the commit.
     writeJournal(setting, hostPaths.front(), encodeJournal(entries), journal);
@@ -627,8 +623,7 @@ namespace {
 // A temporary file in `dir` holding `bytes`, synced; empty when it could not be written.
 std::string writeTemporary(const std::string& dir, const std::string& bytes) {
   static unsigned counter = 0;
-  const std::string path =
-      dir + "/.copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+  const std::string path = dir + "/.copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return "";
   int e = writeAll(fd, 0, bytes);

@@ -36,8 +36,7 @@ using ComposeFiles = std::function<std::vector<std::string>(const FileContents& 
 // Replaces the files `hostPaths` (a symbolic link's final target is replaced, the link stays) with the
 // bytes `compose` makes from their current ones, read under the lock. Failures raise RuntimeError and leave
 // every file as it was.
-void commitFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths,
-                 const ComposeFiles& compose);
+void commitFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths, const ComposeFiles& compose);
 
 // Finishes or undoes a commit of `hostPaths` that a killed process left, and removes what it left behind.
 // Writes nothing when there is nothing to do. Raises RuntimeError when the files cannot be made whole.

@@ -30,8 +30,7 @@ std::vector<std::string> listing(const fs::path& dir) {
 
 class ReplaceFilesTest : public ::testing::Test {
  protected:
-  ReplaceFilesTest()
-      : dos(HostDosView({{'M', s.str()}}, s.str()), {{"XDG_STATE_HOME", s.str() + "/state"}}, "") {}
+  ReplaceFilesTest() : dos(HostDosView({{'M', s.str()}}, s.str()), {{"XDG_STATE_HOME", s.str() + "/state"}}, "") {}
 
   std::vector<FileImage> images() const {
     return {{"M:\\MENUS\\MENU.ZDL", "new menu"}, {"M:\\MENUS\\MENU.BAT", "new batch, longer than before"}};
@@ -105,8 +104,7 @@ TEST_F(ReplaceFilesTest, AFailureLeavesNoFileWhereNoneWas) {
 TEST_F(ReplaceFilesTest, AMissingDirectoryCreatesNothing) {
   EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kPathNotFound);
   EXPECT_FALSE(s.exists("menus"));
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles({{"M:\\X.ZDL", "x"}, {"M:\\NODIR\\X.BAT", "y"}}); }),
-            err::kPathNotFound);
+  EXPECT_EQ(errorOf([&] { dos.replaceFiles({{"M:\\X.ZDL", "x"}, {"M:\\NODIR\\X.BAT", "y"}}); }), err::kPathNotFound);
   EXPECT_FALSE(s.exists("X.ZDL"));
 }
 
@@ -213,7 +211,9 @@ TEST_F(ReplaceFilesTest, ASecondWriterWaitsAndThenGivesUp) {
   char c = 0;
   ASSERT_EQ(::read(holding[0], &c, 1), 1);  // the first writer is between its journal and its renames
   dos.lockWait = std::chrono::milliseconds(200);
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "second"}, {"M:\\MENUS\\MENU.BAT", "second"}}); }),
+  EXPECT_EQ(errorOf([&] {
+              dos.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "second"}, {"M:\\MENUS\\MENU.BAT", "second"}});
+            }),
             err::kPermissionDenied);
   EXPECT_EQ(s.read("menus/menu.zdl"), "old menu");
   EXPECT_EQ(s.read("menus/menu.bat"), "old batch");

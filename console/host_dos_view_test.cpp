@@ -17,11 +17,11 @@ class HostDosViewTest : public ::testing::Test {
     s.write("Menus/Games/go.bat", "g");
     s.write("mEnus/other.zdl", "o");  // "MENUS" matches both; "Menus" is first in byte order
     s.write("Exact/a.txt", "a");
-    s.write("EXACT/b.txt", "b");      // "EXACT" matches exactly
-    s.write("bin/zd-menu", "#!");     // an executable without the DOS ending
+    s.write("EXACT/b.txt", "b");   // "EXACT" matches exactly
+    s.write("bin/zd-menu", "#!");  // an executable without the DOS ending
     s.write("bin/Zed_Exe", "#!");
-    s.write("bin/readme", "text");    // not executable
-    s.write("bin/tool.exe", "exe");   // the file as named wins
+    s.write("bin/readme", "text");   // not executable
+    s.write("bin/tool.exe", "exe");  // the file as named wins
     s.write("bin/tool", "#!");
     s.mkdir("dir.exe");
     std::filesystem::permissions(s.path() / "bin/zd-menu", std::filesystem::perms(0755));
@@ -47,8 +47,8 @@ TEST_F(HostDosViewTest, NamesMatchExactlyThenInAnyCase) {
       {"M:\\mEnus\\OTHER.ZDL", "mEnus/other.zdl"},
       {"M:\\EXACT\\B.TXT", "EXACT/b.txt"},
       {"M:\\Exact\\A.TXT", "Exact/a.txt"},
-      {"M:\\exact\\A.TXT", "EXACT/A.TXT"},  // first in byte order is "EXACT", which has no a.txt
-      {"M:\\Menus\\NEW.ZDL", "Menus/NEW.ZDL"},       // unmatched names keep their spelling
+      {"M:\\exact\\A.TXT", "EXACT/A.TXT"},      // first in byte order is "EXACT", which has no a.txt
+      {"M:\\Menus\\NEW.ZDL", "Menus/NEW.ZDL"},  // unmatched names keep their spelling
       {"M:\\NoSuch\\Dir\\X.BAT", "NoSuch/Dir/X.BAT"},
       {"M:\\MENUS\\GAMES\\..\\.\\DEFLTMNU.ZDL", "Menus/defltmnu.zdl"},
       {"M:\\..\\..\\MENUS\\DEFLTMNU.ZDL", "Menus/defltmnu.zdl"},  // ".." stops at the root
@@ -72,7 +72,7 @@ TEST_F(HostDosViewTest, ExistingFilesAndTheProgramEndingRule) {
       {"M:\\bin\\zd-menu.com", "bin/zd-menu"},
       {"M:\\BIN\\ZED_EXE.EXE", "bin/Zed_Exe"},
       {"M:\\BIN\\ZD-MENU", "bin/zd-menu"},
-      {"M:\\BIN\\README.EXE", nullptr},  // not executable
+      {"M:\\BIN\\README.EXE", nullptr},   // not executable
       {"M:\\BIN\\ZD-MENU.BAT", nullptr},  // only .EXE and .COM
       {"M:\\BIN\\TOOL.EXE", "bin/tool.exe"},
       {"M:\\DIR.EXE", nullptr},
@@ -82,8 +82,10 @@ TEST_F(HostDosViewTest, ExistingFilesAndTheProgramEndingRule) {
   HostDosView v = view();
   for (const Case& c : cases) {
     auto found = v.existingFile(c.dos);
-    if (c.host) EXPECT_EQ(found, host(c.host)) << c.dos;
-    else EXPECT_FALSE(found.has_value()) << c.dos << " gave " << found.value_or("");
+    if (c.host)
+      EXPECT_EQ(found, host(c.host)) << c.dos;
+    else
+      EXPECT_FALSE(found.has_value()) << c.dos << " gave " << found.value_or("");
   }
   EXPECT_TRUE(v.directoryExists("M:\\MENUS\\games"));
   EXPECT_FALSE(v.directoryExists("M:\\MENUS\\DEFLTMNU.ZDL"));
@@ -159,8 +161,8 @@ TEST_F(HostDosViewTest, PathListsInDosForm) {
       {"/a:", "C:\\a;"},
       {"", ""},
       {"C:\\DOS;C:\\MENUS\\", "C:\\DOS;C:\\MENUS\\"},  // already DOS form
-      {"C:\\MENU", "C:\\MENU"},                      // one DOS entry, no ";"
-      {"bin:/usr/bin", "bin:/usr/bin"},              // not all host directories: as it is
+      {"C:\\MENU", "C:\\MENU"},                        // one DOS entry, no ";"
+      {"bin:/usr/bin", "bin:/usr/bin"},                // not all host directories: as it is
   };
   for (const Case& c : cases) EXPECT_EQ(v.dosPathList(c.host), c.dos) << c.host;
 }
@@ -196,7 +198,9 @@ TEST_F(HostDosViewTest, NonAsciiNamesAreConvertedBetweenCodePage437AndUtf8) {
   EXPECT_EQ(v.dosPathList(host("M\u00fcsik") + ":/bin"), "M:\\M\x81sik;C:\\bin");
   // Characters code page 437 lacks, and bytes that are no UTF-8, read as "?".
   EXPECT_EQ(v.dosNameOf(host("\u65e5\u672c")), "M:\\??");
-  EXPECT_EQ(HostDosView::dosText("a\xff" "b\x01"), "a?b?");
+  EXPECT_EQ(HostDosView::dosText("a\xff"
+                                 "b\x01"),
+            "a?b?");
   ASSERT_TRUE(v.changeDirectory("\\"));
   ASSERT_TRUE(v.changeDirectory("M\x81SIK"));
   EXPECT_EQ(v.currentDirectoryText(), "M:\\M\x81sik");  // the host spelling, in DOS form

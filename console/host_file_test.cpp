@@ -14,8 +14,7 @@ namespace zed {
 namespace {
 
 TEST(HostFile, ParentOfAPath) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/a/b/c", "/a/b"}, {"/a", "/"}, {"name", "."}, {"d/name", "d"}};
+  const std::pair<const char*, const char*> cases[] = {{"/a/b/c", "/a/b"}, {"/a", "/"}, {"name", "."}, {"d/name", "d"}};
   for (const auto& [path, parent] : cases) EXPECT_EQ(parentOf(path), parent) << path;
 }
 

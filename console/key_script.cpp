@@ -19,14 +19,12 @@ struct NamedKey {
 
 const std::vector<NamedKey>& namedKeys() {
   static const std::vector<NamedKey> keys = {
-      {"Up", extended(72), 0},       {"Down", extended(80), 0},  {"Left", extended(75), 0},
-      {"Right", extended(77), 0},    {"PgUp", extended(73), 0},  {"PgDn", extended(81), 0},
-      {"Home", extended(71), 0},     {"End", extended(79), 0},   {"Ins", extended(82), 128},
-      {"Del", extended(83), 0},      {"Enter", "\r", 0},         {"Esc", "\x1b", 0},
-      {"Space", " ", 0},             {"Backspace", "\b", 0},     {"Tab", "\t", 0},
-      {"F1", extended(59), 0},       {"F2", extended(60), 0},    {"F3", extended(61), 0},
-      {"F4", extended(62), 0},       {"F5", extended(63), 0},    {"F6", extended(64), 0},
-      {"F7", extended(65), 0},       {"F8", extended(66), 0},    {"F9", extended(67), 0},
+      {"Up", extended(72), 0},    {"Down", extended(80), 0}, {"Left", extended(75), 0}, {"Right", extended(77), 0},
+      {"PgUp", extended(73), 0},  {"PgDn", extended(81), 0}, {"Home", extended(71), 0}, {"End", extended(79), 0},
+      {"Ins", extended(82), 128}, {"Del", extended(83), 0},  {"Enter", "\r", 0},        {"Esc", "\x1b", 0},
+      {"Space", " ", 0},          {"Backspace", "\b", 0},    {"Tab", "\t", 0},          {"F1", extended(59), 0},
+      {"F2", extended(60), 0},    {"F3", extended(61), 0},   {"F4", extended(62), 0},   {"F5", extended(63), 0},
+      {"F6", extended(64), 0},    {"F7", extended(65), 0},   {"F8", extended(66), 0},   {"F9", extended(67), 0},
       {"F10", extended(68), 0},
   };
   return keys;
@@ -162,8 +160,7 @@ bool parseLine(std::string_view line, std::vector<ScriptEvent>& out, bool& start
     out.push_back(e);
     return true;
   }
-  if (sameIgnoringCase(head, "NumLock") || sameIgnoringCase(head, "CapsLock") ||
-      sameIgnoringCase(head, "ScrollLock")) {
+  if (sameIgnoringCase(head, "NumLock") || sameIgnoringCase(head, "CapsLock") || sameIgnoringCase(head, "ScrollLock")) {
     if (w.size() != 1) {
       message = std::string(head) + " takes nothing after it";
       return false;

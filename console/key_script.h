@@ -16,12 +16,12 @@ namespace zed {
 struct ScriptEvent {
   enum class Kind { Key, Mouse, Lock, Wait };
   Kind kind = Kind::Key;
-  std::string key;           // Key: "" never; one character or NUL + scan code
-  bool ctrl = false;         // Key: the Ctrl-held bit is set while it is delivered
-  uint8_t toggleFlags = 0;   // Key (Ins: the Insert bit) or Lock: flag bits toggled at delivery
-  int column = 0, row = 0;   // Mouse: text cell
-  bool buttonDown = false;   // Mouse
-  long reads = 0;            // Wait: reads that find no key (10 ms each)
+  std::string key;          // Key: "" never; one character or NUL + scan code
+  bool ctrl = false;        // Key: the Ctrl-held bit is set while it is delivered
+  uint8_t toggleFlags = 0;  // Key (Ins: the Insert bit) or Lock: flag bits toggled at delivery
+  int column = 0, row = 0;  // Mouse: text cell
+  bool buttonDown = false;  // Mouse
+  long reads = 0;           // Wait: reads that find no key (10 ms each)
 
   bool operator==(const ScriptEvent&) const = default;
 };

@@ -41,8 +41,10 @@ std::vector<std::string> searchDirectories(const std::map<std::string, std::stri
     size_t end = list.find(':', start);
     if (end == std::string::npos) end = list.size();
     std::string entry = list.substr(start, end - start);
-    if (entry.empty()) system();
-    else dirs.push_back(entry);
+    if (entry.empty())
+      system();
+    else
+      dirs.push_back(entry);
     start = end + 1;
   }
   return dirs;
@@ -129,7 +131,7 @@ TerminalTypeProblem terminalTypeProblem(const std::map<std::string, std::string>
   auto strings = findDescription(environment);
   if (!strings) return TerminalTypeProblem::Unknown;
   return strings->size() > kCursorAddress && (*strings)[kCursorAddress] ? TerminalTypeProblem::None
-                                                                          : TerminalTypeProblem::NoCursorAddressing;
+                                                                        : TerminalTypeProblem::NoCursorAddressing;
 }
 
 std::string terminalGiveBackBytes(const std::map<std::string, std::string>& environment) {
@@ -149,7 +151,8 @@ std::string terminalTypeRefusal(TerminalTypeProblem problem, const std::string& 
     case TerminalTypeProblem::Unset:
       return "TERM is not set; set it to the type of the terminal in use";
     case TerminalTypeProblem::Unknown:
-      return "unknown terminal type \"" + term + "\" (no terminal description of that name); set TERM to the type of "
+      return "unknown terminal type \"" + term +
+             "\" (no terminal description of that name); set TERM to the type of "
              "the terminal in use";
     case TerminalTypeProblem::NoCursorAddressing:
       return "the terminal type \"" + term + "\" cannot move the cursor, and the menu needs a full-screen terminal";

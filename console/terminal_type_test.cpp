@@ -25,7 +25,7 @@ std::string description(int strings, int cup, bool wideNumbers = false) {
   putShort(d, wideNumbers ? 01036 : 0432);
   for (int v : {static_cast<int>(names.size()), 1, 1, strings, static_cast<int>(table.size())}) putShort(d, v);
   d += names;
-  d.push_back(1);                   // am
+  d.push_back(1);  // am
   if (d.size() % 2) d.push_back(0);
   d += wideNumbers ? std::string("\x50\0\0\0", 4) : std::string("\x50\0", 2);  // cols#80
   for (int i = 0; i < strings; ++i) putShort(d, i == 10 ? cup : -1);
@@ -53,8 +53,11 @@ std::string descriptionWith(int count, const std::map<int, std::string>& strings
 TEST(TerminalType, BytesThatGiveTheTerminalBack) {
   ScratchDir dir;
   // cup, cnorm, sgr0 (with padding), rmcup, kmous
-  dir.write("info/m/mouse", descriptionWith(400, {{10, "\x1b[%p1%d;%p2%dH"}, {16, "\x1b[?25h"}, {39, "\x1b[m$<2>"},
-                                                 {40, "\x1b[?1049l"}, {355, "\x1b[M"}}));
+  dir.write(
+      "info/m/mouse",
+      descriptionWith(
+          400,
+          {{10, "\x1b[%p1%d;%p2%dH"}, {16, "\x1b[?25h"}, {39, "\x1b[m$<2>"}, {40, "\x1b[?1049l"}, {355, "\x1b[M"}}));
   dir.write("info/p/plain", descriptionWith(100, {{10, "\x1b[%p1%d;%p2%dH"}, {39, "\x1b[m"}}));
   const std::string info = dir.str() + "/info";
   EXPECT_EQ(terminalGiveBackBytes({{"TERM", "mouse"}, {"TERMINFO", info}}),

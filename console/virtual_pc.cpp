@@ -35,15 +35,14 @@ long long daysBeforeYear(long y) {
 VirtualPc::VirtualPc(Dos dos, ClockReading start, uint8_t flags, bool installed)
     : dos_(std::move(dos)), flags_(flags), mouseInstalled_(installed) {
   if (start.year < 1900 || start.year > 9999 || start.month < 1 || start.month > 12 || start.day < 1 ||
-      start.day > daysInMonth(start.year, start.month) || start.hour < 0 || start.hour > 23 ||
-      start.minute < 0 || start.minute > 59 || start.second < 0 || start.second > 59 ||
-      start.hundredths < 0 || start.hundredths > 99)
+      start.day > daysInMonth(start.year, start.month) || start.hour < 0 || start.hour > 23 || start.minute < 0 ||
+      start.minute > 59 || start.second < 0 || start.second > 59 || start.hundredths < 0 || start.hundredths > 99)
     throw std::invalid_argument("clock reading out of range");
   long long days = daysBeforeYear(start.year);
   for (int m = 1; m < start.month; ++m) days += daysInMonth(start.year, m);
   days += start.day - 1;
-  hundredths_ = days * kHundredthsPerDay +
-                ((start.hour * 60LL + start.minute) * 60 + start.second) * 100 + start.hundredths;
+  hundredths_ =
+      days * kHundredthsPerDay + ((start.hour * 60LL + start.minute) * 60 + start.second) * 100 + start.hundredths;
   setMouse(41, 13, false);
 }
 
@@ -51,9 +50,12 @@ void VirtualPc::load(const KeyScript& script) {
   // What happened before the start: keys wait in the buffer, everything else has already taken effect.
   for (const ScriptEvent& e : script.typeAhead) {
     flags_ ^= e.toggleFlags;
-    if (e.kind == ScriptEvent::Kind::Key) typeAhead_.push_back(e);
-    else if (e.kind == ScriptEvent::Kind::Mouse && mouseInstalled_) setMouse(e.column, e.row, e.buttonDown);
-    else if (e.kind == ScriptEvent::Kind::Wait) advanceClock(e.reads);
+    if (e.kind == ScriptEvent::Kind::Key)
+      typeAhead_.push_back(e);
+    else if (e.kind == ScriptEvent::Kind::Mouse && mouseInstalled_)
+      setMouse(e.column, e.row, e.buttonDown);
+    else if (e.kind == ScriptEvent::Kind::Wait)
+      advanceClock(e.reads);
   }
   events_.insert(events_.end(), script.events.begin(), script.events.end());
 }
@@ -218,8 +220,8 @@ std::unique_ptr<VirtualPc> makeVirtualPc(const VirtualPcSetup& setup) {
   std::map<std::string, std::string> environment = setup.environment;
   if (!environment.count("COMSPEC")) environment["COMSPEC"] = "C:\\COMMAND.COM";
 
-  auto pc = std::make_unique<VirtualPc>(Dos(std::move(view), std::move(environment), setup.commandTail),
-                                        setup.clock, setup.flags, setup.mouse);
+  auto pc = std::make_unique<VirtualPc>(Dos(std::move(view), std::move(environment), setup.commandTail), setup.clock,
+                                        setup.flags, setup.mouse);
   pc->load(*script);
   return pc;
 }

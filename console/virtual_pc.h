@@ -35,7 +35,7 @@ class VirtualPc : public Pc {
   // Inspection: 25 lines of 80 characters (code page 437 as Unicode), and 25 lines of 80 hex attributes.
   std::string screenText() const;
   std::string attributeText() const;
-  std::string rowText(int row) const;  // one row as Unicode, 80 characters
+  std::string rowText(int row) const;                 // one row as Unicode, 80 characters
   int pointerLevel() const { return pointerLevel_; }  // the driver's show/hide counter, 0 = shown
   const std::vector<int>& videoModes() const { return videoModes_; }
   long keyReads() const { return keyReads_; }
@@ -69,8 +69,8 @@ class VirtualPc : public Pc {
 
 // Everything a headless run is set up from.
 struct VirtualPcSetup {
-  std::map<char, std::string> drives;  // C: is "/" unless given
-  std::string currentDirectory;        // DOS form, e.g. "C:\MENUS"; empty: the host working directory
+  std::map<char, std::string> drives;              // C: is "/" unless given
+  std::string currentDirectory;                    // DOS form, e.g. "C:\MENUS"; empty: the host working directory
   std::map<std::string, std::string> environment;  // COMSPEC is added when missing
   std::string commandTail;
   ClockReading clock;  // 01-01-2000 00:00:00

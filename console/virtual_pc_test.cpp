@@ -99,7 +99,7 @@ TEST(VirtualPcDelivery, WaitRunsIdleOnTheClock) {
   } catch (const MachineStopped&) {
   }
   ASSERT_EQ(keyAt.size(), 2u);
-  EXPECT_EQ(keyAt[0], (std::pair<long, long>{16 + 5 + 1, 21}));          // the Wait read is the first of 5
+  EXPECT_EQ(keyAt[0], (std::pair<long, long>{16 + 5 + 1, 21}));  // the Wait read is the first of 5
   // After Enter one empty read, then the Wait's 100 reads.
   EXPECT_EQ(keyAt[1], (std::pair<long, long>{22 + 1 + 100 + 1, 21 + 1 + 100}));
   EXPECT_EQ(reads, 124 + 50);
@@ -184,9 +184,9 @@ TEST(VirtualPcMouse, DriverFunctions) {
   EXPECT_EQ(r.y, 96);
   EXPECT_EQ(r.buttons, 0);
 
-  const std::pair<MouseFunction, int> calls[] = {
-      {MouseFunction::Show, 0}, {MouseFunction::Show, 0}, {MouseFunction::Hide, -1},
-      {MouseFunction::Hide, -2}, {MouseFunction::Show, -1}, {MouseFunction::Show, 0}};
+  const std::pair<MouseFunction, int> calls[] = {{MouseFunction::Show, 0},  {MouseFunction::Show, 0},
+                                                 {MouseFunction::Hide, -1}, {MouseFunction::Hide, -2},
+                                                 {MouseFunction::Show, -1}, {MouseFunction::Show, 0}};
   for (auto [function, level] : calls) {
     pc->mouseCall(function, r);
     EXPECT_EQ(pc->pointerLevel(), level);

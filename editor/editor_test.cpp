@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
-#include "testsupport/editor_test_rig.h"
 #include "frame/launcher.h"
 #include "menudata/menu.h"
+#include "testsupport/editor_test_rig.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -93,9 +93,8 @@ TEST_F(ProgramFixture, ANewMenuOpensEmptyAndIsSavedOnlyUnderANewName) {
 
 TEST_F(ProgramFixture, AnEditedMenuIsSavedAndLoadedAgainByTheNextStart) {
   // Title of item 1, the pause of item 12 (page 2, right column), the path of item 20, the frame colour.
-  const std::string edits =
-      "Alt-E\nEnter\n\"NEW\"\nEnter\nPgDn\nRight\nAlt-P\n" + test::times(14, "Down") +
-      "Enter\n\"XYZ\"\nEnter\nAlt-C\nRight\nDown\nDown\nDown\nEnter\n";
+  const std::string edits = "Alt-E\nEnter\n\"NEW\"\nEnter\nPgDn\nRight\nAlt-P\n" + test::times(14, "Down") +
+                            "Enter\n\"XYZ\"\nEnter\nAlt-C\nRight\nDown\nDown\nDown\nEnter\n";
   ProgramRun first = runOnce(drive, kTail, edits + "Alt-Q\nDown\nDown\nEnter\n");
   EXPECT_EQ(first.exitCode, exitcode::kStartAgain);
 
@@ -121,8 +120,7 @@ TEST_F(ProgramFixture, SaveAsLeavesTheOldFilesUntouched) {
   const std::string oldBatch = drive.read("MENUS/TESTMENU.BAT");
   ASSERT_FALSE(oldBatch.empty());
 
-  ProgramRun saveAs =
-      runOnce(drive, kTail, "Alt-E\n\"*\"\nAlt-Q\nDown\nDown\nDown\nEnter\n\"other\"\nEnter\n");
+  ProgramRun saveAs = runOnce(drive, kTail, "Alt-E\n\"*\"\nAlt-Q\nDown\nDown\nDown\nEnter\n\"other\"\nEnter\n");
   EXPECT_EQ(saveAs.exitCode, exitcode::kStartAgain);
   EXPECT_EQ(drive.read("MENUS/TESTMENU.ZDL"), oldMenu);
   EXPECT_EQ(drive.read("MENUS/TESTMENU.BAT"), oldBatch);

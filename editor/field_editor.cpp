@@ -26,9 +26,7 @@ struct LineEditor {
   int cursor;
   CellBuffer cells;
 
-  char shown(int column) const {
-    return cells[column] == kEmptyCell ? ' ' : static_cast<char>(cells[column]);
-  }
+  char shown(int column) const { return cells[column] == kEmptyCell ? ' ' : static_cast<char>(cells[column]); }
   // Writes the cell of `column` in the current colours.
   void show(int column) { writeAt(con, kEditRow, column, std::string(1, shown(column))); }
   // Normal look of the cursor cell: light grey on black; nothing past the last column.

@@ -26,16 +26,11 @@ TEST(Commit, TakesTheCellsUpToTheRightmostCharacterWithGapsAsSpaces) {
     std::string expected;
   };
   const Case cases[] = {
-      {"", 45, ""},
-      {"~~~~", 45, ""},
-      {"AB", 45, "AB"},
-      {"A~B", 45, "A B"},
-      {"AB~~~", 45, "AB"},
-      {" ~~", 45, " "},  // a typed space is a character
-      {"~~X", 45, "  X"},
-      {"ABCDE", 10, "ABC"},  // cells past the last column are not taken
-      {"~~~DE", 10, ""},
-      {std::string("A\0B", 3), 45, std::string("A\0B", 3)},  // a NUL from a file is a character
+      {"", 45, ""},        {"~~~~", 45, ""},
+      {"AB", 45, "AB"},    {"A~B", 45, "A B"},
+      {"AB~~~", 45, "AB"}, {" ~~", 45, " "},      // a typed space is a character
+      {"~~X", 45, "  X"},  {"ABCDE", 10, "ABC"},  // cells past the last column are not taken
+      {"~~~DE", 10, ""},   {std::string("A\0B", 3), 45, std::string("A\0B", 3)},  // a NUL from a file is a character
   };
   for (const Case& c : cases) EXPECT_EQ(committedText(cellsOf(8, c.pattern), 8, c.last), c.expected) << c.pattern;
 }
@@ -91,8 +86,8 @@ TEST(FieldEditor, EditModeDrawsTheOldTextThePromptAndTheEndMark) {
     EXPECT_EQ(rig.cells(25, 62, 80), "Press ESC to abort.");
     EXPECT_TRUE(rig.allAttr(25, 62, 80, 0x07));
     // The value cells of the field are marked on the page, the label cells are not.
-    EXPECT_EQ(rig.markedCells(), std::to_string(c.markRow) + ":" + std::to_string(c.markColumn) + "-" +
-                                     std::to_string(c.markColumn + 26))
+    EXPECT_EQ(rig.markedCells(),
+              std::to_string(c.markRow) + ":" + std::to_string(c.markColumn) + "-" + std::to_string(c.markColumn + 26))
         << c.label;
   }
 }
@@ -116,11 +111,9 @@ TEST(FieldEditor, KeysEditTheCellsAndEnterOrEscEndsTheEdit) {
       {"insert before the G", FieldKind::Path, "C:\\GAMES", times(3, "Right") + "Ins\nEnter\n", "C:\\ GAMES"},
       {"delete the backslash", FieldKind::Path, "C:\\DOS", times(2, "Right") + "Del\nEnter\n", "C:DOS"},
       {"backspace at the end", FieldKind::Filename, "GO.BAT", times(6, "Right") + "Backspace\nEnter\n", "GO.BA"},
-      {"backspace leaves a gap", FieldKind::Filename, "GO.BAT", times(3, "Right") + "Backspace\nEnter\n",
-       "GO BAT"},
+      {"backspace leaves a gap", FieldKind::Filename, "GO.BAT", times(3, "Right") + "Backspace\nEnter\n", "GO BAT"},
       {"typed trailing space", FieldKind::Title, "ABC", times(3, "Right") + "Space\nEnter\n", "ABC "},
-      {"everything backspaced", FieldKind::Title, "ABC", times(3, "Right") + times(3, "Backspace") + "Enter\n",
-       ""},
+      {"everything backspaced", FieldKind::Title, "ABC", times(3, "Right") + times(3, "Backspace") + "Enter\n", ""},
       {"esc keeps the old text", FieldKind::Title, "ABC", "\"XY\"\nIns\nDel\nEsc\n", "ABC"},
       {"insert on the last column", FieldKind::Title, t38, times(37, "Right") + "Ins\nEnter\n",
        t38.substr(0, 37) + " "},
@@ -170,8 +163,7 @@ TEST(FieldEditor, AfterTheEditThePageShowsTheFieldInNavigationMode) {
     EXPECT_EQ(rig.cells(2, 1, 14), "Path      :" + c.shown);
     EXPECT_EQ(rig.cells(24, 1, 3), c.shown);
     EXPECT_EQ(rig.pc->charAt(24, 4), 219);
-    EXPECT_EQ(rig.pc->rowText(22),
-              "Mouse is not active at this time. Press the asterik (*) key to Blank an entry.  ");
+    EXPECT_EQ(rig.pc->rowText(22), "Mouse is not active at this time. Press the asterik (*) key to Blank an entry.  ");
   }
 }
 

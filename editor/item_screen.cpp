@@ -22,7 +22,7 @@ constexpr char kOverflowMark = static_cast<char>(175);  // »
 constexpr char kSeparator = static_cast<char>(196);     // ─
 constexpr char kBar = static_cast<char>(219);           // █
 
-constexpr int kLabelColumn[] = {1, 40};   // by editColumn - 1
+constexpr int kLabelColumn[] = {1, 40};  // by editColumn - 1
 constexpr int kValueColumn[] = {12, 51};
 constexpr int kLabelMarkCells = 9;
 
@@ -170,12 +170,10 @@ Handover navigationKeyLoop(Program& p) {
     if (!action) continue;
     switch (*action) {
       case NavAction::Down:
-        if (p.fieldRow != 18)
-          move(p, [&] { p.fieldRow += isSeparatorRow(p.fieldRow + 1) ? 2 : 1; });
+        if (p.fieldRow != 18) move(p, [&] { p.fieldRow += isSeparatorRow(p.fieldRow + 1) ? 2 : 1; });
         break;
       case NavAction::Up:
-        if (p.fieldRow != 0)
-          move(p, [&] { p.fieldRow -= isSeparatorRow(p.fieldRow - 1) ? 2 : 1; });
+        if (p.fieldRow != 0) move(p, [&] { p.fieldRow -= isSeparatorRow(p.fieldRow - 1) ? 2 : 1; });
         break;
       case NavAction::Left:
         if (p.editColumn != 1) move(p, [&] { p.editColumn = 1; });
@@ -239,9 +237,7 @@ void runItemScreen(Program& p) {
 
 }  // namespace
 
-MenuItem& currentItem(Program& p) {
-  return p.menu.item(5 * (p.editPage - 1) + p.fieldRow / 4 + 1, p.editColumn);
-}
+MenuItem& currentItem(Program& p) { return p.menu.item(5 * (p.editPage - 1) + p.fieldRow / 4 + 1, p.editColumn); }
 
 FieldKind currentFieldKind(const Program& p) { return static_cast<FieldKind>(p.fieldRow % 4); }
 

@@ -11,7 +11,7 @@ namespace zed {
 enum class FieldKind { Title = 0, Path = 1, Filename = 2 };
 
 // Attribute bytes written straight into the text buffer.
-constexpr uint8_t kMarkAttribute = 3;       // cyan on black: the current field
+constexpr uint8_t kMarkAttribute = 3;        // cyan on black: the current field
 constexpr uint8_t kItemAreaAttribute = 112;  // black on light grey: the item area
 
 // The current item: item row 5 * (editPage - 1) + fieldRow div 4 + 1, column editColumn.

@@ -40,12 +40,9 @@ TEST(ItemScreen, FirstEntryDrawsPageOneWithTheLeftTitleMarked) {
   EXPECT_TRUE(rig.allAttr(1, 10, 80, 0x70));
 
   // Help rows, white on black, each a full row.
-  EXPECT_EQ(rig.pc->rowText(21),
-            "Use Pg Up, and Pg Dn to scroll pages. Press Alt-C for menu colors. Page # 1     ");
-  EXPECT_EQ(rig.pc->rowText(22),
-            "Mouse is not active at this time. Press the asterik (*) key to Blank an entry.  ");
-  EXPECT_EQ(rig.pc->rowText(23),
-            "Press Alt-Q to quit. Press Alt-P to toggle a pause after running the item.      ");
+  EXPECT_EQ(rig.pc->rowText(21), "Use Pg Up, and Pg Dn to scroll pages. Press Alt-C for menu colors. Page # 1     ");
+  EXPECT_EQ(rig.pc->rowText(22), "Mouse is not active at this time. Press the asterik (*) key to Blank an entry.  ");
+  EXPECT_EQ(rig.pc->rowText(23), "Press Alt-Q to quit. Press Alt-P to toggle a pause after running the item.      ");
   EXPECT_EQ(rig.pc->rowText(25), kTitleHelp + "No  ");
   for (int row : {21, 22, 23, 25}) EXPECT_TRUE(rig.allAttr(row, 1, 80, 0x0F)) << row;
 
@@ -246,10 +243,10 @@ TEST(ItemScreen, ColourEditorComesBackToTheSamePageAndField) {
 // Any key sequence, in every mode, ends the run cleanly or leaves it waiting for keys, keeps the editor's
 // state in range and writes files only by saving.
 TEST(Editor, RandomKeySequencesNeverBreakTheEditor) {
-  const char* pool[] = {"Up",    "Down",  "Left",  "Right",     "PgUp",  "PgDn",  "Home",      "End",
-                        "Ins",   "Del",   "Enter", "Esc",       "Space", "Tab",   "Backspace", "F1",
-                        "Alt-C", "Alt-P", "Alt-Q", "Alt-V",     "Alt-E", "Alt-S", "Ctrl-Down", "Ctrl-A",
-                        "NumLock", "\"*\"", "\"a\"", "\"Z\"", "\"9\"", "\".\"", "Char 0", "Char 255"};
+  const char* pool[] = {"Up",      "Down",  "Left",  "Right", "PgUp",  "PgDn",  "Home",      "End",
+                        "Ins",     "Del",   "Enter", "Esc",   "Space", "Tab",   "Backspace", "F1",
+                        "Alt-C",   "Alt-P", "Alt-Q", "Alt-V", "Alt-E", "Alt-S", "Ctrl-Down", "Ctrl-A",
+                        "NumLock", "\"*\"", "\"a\"", "\"Z\"", "\"9\"", "\".\"", "Char 0",    "Char 255"};
   std::mt19937 random(20240607);
   for (int run = 0; run < 150; ++run) {
     std::string keys;

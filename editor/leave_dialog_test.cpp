@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/editor_test_rig.h"
 #include "menudata/menu.h"
+#include "testsupport/editor_test_rig.h"
 
 namespace zed {
 namespace {
@@ -124,8 +124,7 @@ TEST(LeaveDialog, ContinueStartsOnPageOneInTheColumnLastUsedWithTheEditsKept) {
   EXPECT_EQ(rig.p->editColumn, 2);
   EXPECT_EQ(rig.markedCells(), "1:40-48");
   EXPECT_EQ(rig.cells(1, 40, 52), "Title     :T2");
-  EXPECT_EQ(rig.pc->rowText(21),
-            "Use Pg Up, and Pg Dn to scroll pages. Press Alt-C for menu colors. Page # 1     ");
+  EXPECT_EQ(rig.pc->rowText(21), "Use Pg Up, and Pg Dn to scroll pages. Press Alt-C for menu colors. Page # 1     ");
   EXPECT_EQ(rig.cells(24, 1, 2), "T2");
 }
 

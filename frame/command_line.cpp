@@ -45,9 +45,7 @@ struct ArgumentSwitch {
     if (seen && blank == 0 && tail.isBlank(p)) blank = p;
   }
   // The argument: from three after the slash up to the character before the blank, or to the end.
-  std::string argument(const Tail& tail) const {
-    return tail.range(slash + 3, blank != 0 ? blank - 1 : tail.length());
-  }
+  std::string argument(const Tail& tail) const { return tail.range(slash + 3, blank != 0 ? blank - 1 : tail.length()); }
 };
 
 }  // namespace

@@ -51,8 +51,8 @@ const std::vector<TailCase> kTailCases = {
     {"/Y argument up to the next blank", "/Y C:\\A B /S M", 0, 0, "M", "", "C:\\A", "C:\\A"},
     {"case is kept", "/s MyMenu /y \\Dir", 0, 0, "MyMenu", "", "\\Dir", "\\Dir"},
     {"switch letters other than the five do nothing", "/A /B /Q", 0, 1, "DEFLTMNU", "", "", ""},
-    {"bytes of any value are safe", std::string("/S \x00\xff\x1b", 6), 0, 1, std::string("\x00\xff\x1b", 3), "",
-     "", ""},
+    {"bytes of any value are safe", std::string("/S \x00\xff\x1b", 6), 0, 1, std::string("\x00\xff\x1b", 3), "", "",
+     ""},
 };
 
 TEST(CommandTail, Scan) {

@@ -66,15 +66,21 @@ std::optional<EndReport> decodeEndReport(const std::string& text) {
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "screen") r.screen = value;
-    else if (key == "menu-file") r.menuFile = value;
-    else if (key == "looked") r.looked.push_back(value);
+    if (key == "screen")
+      r.screen = value;
+    else if (key == "menu-file")
+      r.menuFile = value;
+    else if (key == "looked")
+      r.looked.push_back(value);
     else if (key == "error" && !value.empty() && value.size() < 6 &&
              value.find_first_not_of("0123456789") == std::string::npos)
       r.error = std::stoi(value);
-    else if (key == "failed-file") r.failedFile = value;
-    else if (key == "reason") r.reason = value;
-    else if (key == "unsaved-menu-file") r.unsavedMenuFile = value;
+    else if (key == "failed-file")
+      r.failedFile = value;
+    else if (key == "reason")
+      r.reason = value;
+    else if (key == "unsaved-menu-file")
+      r.unsavedMenuFile = value;
   }
   if (r.screen.empty()) return std::nullopt;
   return r;

@@ -16,7 +16,7 @@ inline constexpr char kNotInPath[] = "not-in-path";          // "Unable to find 
 inline constexpr char kNotAsGiven[] = "not-as-given";        // "... as specified on command line."
 inline constexpr char kNotAMenuFile[] = "not-a-menu-file";   // "ERROR. Unable to open menu file. ..."
 inline constexpr char kMenuFileError[] = "menu-file-error";  // "Menu file error."
-inline constexpr char kEarlyError[] = "early-error";          // the start-up error screen, left with ESC
+inline constexpr char kEarlyError[] = "early-error";         // the start-up error screen, left with ESC
 inline constexpr char kAbnormal[] = "abnormal-termination";
 inline constexpr char kNoNewMenuDirectory[] = "no-new-menu-directory";  // "cd" too long to read back
 }  // namespace endscreen

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/scratch_dir.h"
 #include "frame/headless_run.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -151,10 +151,11 @@ TEST_F(ErrorTrap, EndsAndStopsPassThrough) {
 
   // A stop of the machine is no run-time error: no trap screen, and it reaches the caller.
   std::unique_ptr<VirtualPc> pc = makeVirtualPc(setup(""));
-  EXPECT_THROW(runProgram(*pc, [](Program& p) {
-    startUp(p);
-    for (;;) p.con.readKeyNoWait();
-  }),
+  EXPECT_THROW(runProgram(*pc,
+                          [](Program& p) {
+                            startUp(p);
+                            for (;;) p.con.readKeyNoWait();
+                          }),
                MachineStopped);
   EXPECT_EQ(pc->charAt(1, 1), ' ');
 }

@@ -11,10 +11,10 @@ inline constexpr char kLauncherMarker[] = "Z";
 inline constexpr char kReportVariable[] = "ZED_REPORT_FD";
 
 namespace exitcode {
-constexpr int kStop = 0;          // early error screen, abnormal termination
-constexpr int kQuit = 1;          // ESC, fatal screens, a new menu quit or saved
-constexpr int kStartAgain = 3;    // help screen, editor quit or save of an existing menu
-constexpr int kFirstItem = 11;    // 10 + item number: run the item
+constexpr int kStop = 0;              // early error screen, abnormal termination
+constexpr int kQuit = 1;              // ESC, fatal screens, a new menu quit or saved
+constexpr int kStartAgain = 3;        // help screen, editor quit or save of an existing menu
+constexpr int kFirstItem = 11;        // 10 + item number: run the item
 constexpr int kFirstPausedItem = 31;  // 30 + item number: run the item, then pause
 constexpr int kLastPausedItem = 50;
 }  // namespace exitcode

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/scratch_dir.h"
 #include "frame/headless_run.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -136,7 +136,7 @@ TEST_F(StartUp, ReturnToMenuPromptWaitsForTheSpaceBar) {
     if (c.waiting) {
       EXPECT_EQ(r.line(25), kPrompt);
       EXPECT_EQ(r.pc->attrAt(25, 1), 0x07);
-      EXPECT_EQ(r.pc->charAt(3, 5), 'X');  // not cleared
+      EXPECT_EQ(r.pc->charAt(3, 5), 'X');               // not cleared
       EXPECT_EQ(r.pc->keyFlags() & keyflag::kCtrl, 0);  // the Ctrl bit is cleared each time it is found set
       EXPECT_TRUE(r.pc->videoModes().empty());
     } else {
@@ -153,8 +153,8 @@ TEST_F(StartUp, DiscardsUpToFifteenKeysTypedAhead) {
     std::string typedAhead;
     std::string firstKey;
   };
-  for (const Case& c : std::vector<Case>{{"abcdefghijklmno", "z"}, {"abcdefghijklmnop", "p"}, {"", "z"},
-                                         {"abcdefghijklmnopq", "p"}, {"abc", "z"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"abcdefghijklmno", "z"}, {"abcdefghijklmnop", "p"}, {"", "z"}, {"abcdefghijklmnopq", "p"}, {"abc", "z"}}) {
     SCOPED_TRACE(c.typedAhead);
     after = {};
     std::string keys = c.typedAhead.empty() ? "" : "\"" + c.typedAhead + "\"\n";

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/dos.h"
-#include "testsupport/scratch_dir.h"
 #include "launcher/batch_runner.h"
 #include "launcher/program_starter.h"
+#include "testsupport/scratch_dir.h"
 
 using namespace zed;
 

@@ -9,20 +9,46 @@
 
 #include "app/program.h"
 #include "console/console.h"
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "menudata/menu.h"
 #include "testsupport/menu_of.h"
+#include "testsupport/scratch_dir.h"
 
 using namespace zed;
 
 namespace {
 
 const std::string kKeys[] = {
-    key::kUp,     key::kDown,  key::kLeft,  key::kRight, key::kPgUp,   key::kPgDn, key::kHome,
-    key::kEnd,    key::kInsert, key::kDelete, key::kAltE, key::kAltQ, key::kAltP, key::kAltC,
-    key::kAltV,   key::kEnter, key::kEsc,   key::kBackspace, key::kSpace, "*", "H", "h", "a", "Z", "9",
-    ".", "\t", std::string(1, '\0'), key::extended(59), std::string(1, '\xdb'),
+    key::kUp,
+    key::kDown,
+    key::kLeft,
+    key::kRight,
+    key::kPgUp,
+    key::kPgDn,
+    key::kHome,
+    key::kEnd,
+    key::kInsert,
+    key::kDelete,
+    key::kAltE,
+    key::kAltQ,
+    key::kAltP,
+    key::kAltC,
+    key::kAltV,
+    key::kEnter,
+    key::kEsc,
+    key::kBackspace,
+    key::kSpace,
+    "*",
+    "H",
+    "h",
+    "a",
+    "Z",
+    "9",
+    ".",
+    "\t",
+    std::string(1, '\0'),
+    key::extended(59),
+    std::string(1, '\xdb'),
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 

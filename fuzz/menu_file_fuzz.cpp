@@ -7,8 +7,8 @@
 
 #include "app/program.h"
 #include "console/errors.h"
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
+#include "testsupport/scratch_dir.h"
 
 using namespace zed;
 

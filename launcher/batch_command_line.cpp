@@ -70,8 +70,10 @@ std::pair<std::string, std::string> programAndTail(const std::string& line) {
   std::string name;
   bool quoted = false;
   while (pos < line.size() && (quoted || !isBlank(line[pos]))) {
-    if (line[pos] == '"') quoted = !quoted;
-    else name += line[pos];
+    if (line[pos] == '"')
+      quoted = !quoted;
+    else
+      name += line[pos];
     ++pos;
   }
   return {name, line.substr(pos)};
@@ -93,8 +95,10 @@ std::vector<std::string> splitCommandTail(const std::string& tail) {
       }
       if (pos < tail.size() && tail[pos] == '"') {
         arg.append(backslashes / 2, '\\');
-        if (backslashes % 2) arg += '"';
-        else quoted = !quoted;
+        if (backslashes % 2)
+          arg += '"';
+        else
+          quoted = !quoted;
         ++pos;
       } else {
         arg.append(backslashes, '\\');

@@ -9,10 +9,10 @@
 namespace zed {
 
 struct PipelineCommand {
-  std::string text;                 // the command without its redirections
+  std::string text;                   // the command without its redirections
   std::optional<std::string> input;   // "< FILE": the last one given
   std::optional<std::string> output;  // "> FILE" or ">> FILE": the last one given
-  bool append = false;              // the output was given with ">>"
+  bool append = false;                // the output was given with ">>"
 };
 
 // The commands of `line` between the "|" signs, each with its "<", ">" and ">>". These characters count

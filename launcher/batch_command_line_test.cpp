@@ -17,13 +17,13 @@ TEST(CommandTail, SplitsAsTheDosCRunTimeDoes) {
       {"  a  b\tc ", {"a", "b", "c"}},
       {"\"my notes.txt\"", {"my notes.txt"}},
       {"-o \"out file\" in", {"-o", "out file", "in"}},
-      {"a\"b c\"d", {"ab cd"}},                 // quotes inside a word group the blank
-      {"\"\"", {""}},                           // an empty argument
+      {"a\"b c\"d", {"ab cd"}},  // quotes inside a word group the blank
+      {"\"\"", {""}},            // an empty argument
       {"a \"\" b", {"a", "", "b"}},
       {"\"unclosed quote", {"unclosed quote"}},
-      {"\\\"quoted\\\"", {"\"quoted\""}},       // \" is a quote
-      {"a\\\\\"b c\"", {"a\\b c"}},             // \\" is one backslash, and the quote groups
-      {"a\\\\\\\"b", {"a\\\"b"}},               // \\\" is one backslash and a quote
+      {"\\\"quoted\\\"", {"\"quoted\""}},            // \" is a quote
+      {"a\\\\\"b c\"", {"a\\b c"}},                  // \\" is one backslash, and the quote groups
+      {"a\\\\\\\"b", {"a\\\"b"}},                    // \\\" is one backslash and a quote
       {"C:\\DIR\\FILE.TXT", {"C:\\DIR\\FILE.TXT"}},  // other backslashes are themselves
       {"\"C:\\MY DIR\\\\\"", {"C:\\MY DIR\\"}},
       {"trailing\\", {"trailing\\"}},
@@ -44,7 +44,9 @@ TEST(Pipeline, RedirectionsAndPipesOutsideQuotes) {
     std::vector<PipelineCommand> commands;
   };
   auto cmd = [](std::string text, std::optional<std::string> in = {}, std::optional<std::string> out = {},
-                bool append = false) { return PipelineCommand{std::move(text), std::move(in), std::move(out), append}; };
+                bool append = false) {
+    return PipelineCommand{std::move(text), std::move(in), std::move(out), append};
+  };
   const Case cases[] = {
       {"ECHO x", {cmd("ECHO x")}},
       {"ECHO x > F.TXT", {cmd("ECHO x", {}, "F.TXT")}},

@@ -194,8 +194,7 @@ std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
   return batch;
 }
 
-int BatchRunner::runFile(const std::string& dosPath, const std::vector<std::string>& parameters,
-                         int errorLevel) {
+int BatchRunner::runFile(const std::string& dosPath, const std::vector<std::string>& parameters, int errorLevel) {
   std::vector<std::string> withName{dosPath};
   withName.insert(withName.end(), parameters.begin(), parameters.end());
   return run(load(dosPath, withName), errorLevel);
@@ -271,8 +270,7 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
 
 // Each command of a pipe in turn, as DOS runs them: the output of one is kept in a file that the next one
 // reads. A redirection that cannot be opened keeps its command from running.
-BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands,
-                                           int depth) {
+BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands, int depth) {
   Flow flow = Flow::Next;
   // A batch CALLed with a redirection passes it on to its own lines, unless they give one of their own.
   const int outerInput = input_, outerOutput = output_;
@@ -350,10 +348,14 @@ BatchRunner::Flow BatchRunner::runCommand(Batch& batch, std::string line, int de
       }
       rest = trimLeft(rest);
       std::string word = upperCase(trim(rest));
-      if (word.empty()) say(echo_ ? "ECHO is on" : "ECHO is off");
-      else if (word == "ON") echo_ = true;
-      else if (word == "OFF") echo_ = false;
-      else say(rest);
+      if (word.empty())
+        say(echo_ ? "ECHO is on" : "ECHO is off");
+      else if (word == "ON")
+        echo_ = true;
+      else if (word == "OFF")
+        echo_ = false;
+      else
+        say(rest);
       return Flow::Next;
     }
     if (startsCommand(line, "GOTO")) {
@@ -479,10 +481,14 @@ std::string BatchRunner::directoryTrouble(const std::string& argument) const {
   std::string host = view.hostPath(argument);
   struct stat st;
   std::string what;
-  if (::stat(host.c_str(), &st) == 0) what = S_ISDIR(st.st_mode) ? "which cannot be entered" : "which is not a directory";
-  else if (errno == ENOENT) what = "which does not exist";
-  else if (errno == ENOTDIR) what = "which is not a directory";
-  else what = std::string("which cannot be reached: ") + std::strerror(errno);
+  if (::stat(host.c_str(), &st) == 0)
+    what = S_ISDIR(st.st_mode) ? "which cannot be entered" : "which is not a directory";
+  else if (errno == ENOENT)
+    what = "which does not exist";
+  else if (errno == ENOTDIR)
+    what = "which is not a directory";
+  else
+    what = std::string("which cannot be reached: ") + std::strerror(errno);
   return cp437ToUtf8(dos) + " is the host directory " + host + ", " + what + "; the item was not started.";
 }
 

@@ -9,8 +9,8 @@
 #include <map>
 #include <sstream>
 
-#include "testsupport/scratch_dir.h"
 #include "save/save.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -85,23 +85,19 @@ TEST_F(BatchRunnerTest, LinesHaveTheirDosMeaning) {
       {"ERRORLEVEL n is true at n", "@IF ERRORLEVEL 5 ECHO yes\n", 5, "yes\n"},
       {"ERRORLEVEL n is true above n", "@IF ERRORLEVEL 5 ECHO yes\n", 200, "yes\n"},
       {"== separates like a blank", "@IF ERRORLEVEL==31 GOTO X\n@ECHO no\n:X\n", 31, ""},
-      {"NOT turns the test round", "@IF NOT ERRORLEVEL 5 ECHO below\n@IF NOT ERRORLEVEL 4 ECHO no\n", 4,
-       "below\n"},
+      {"NOT turns the test round", "@IF NOT ERRORLEVEL 5 ECHO below\n@IF NOT ERRORLEVEL 4 ECHO no\n", 4, "below\n"},
       {"IF commands nest", "@IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO three\n", 3, "three\n"},
       {"nested IF stops at a false test", "@IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO three\n", 4, ""},
       {"ERRORLEVEL without a number", "@ECHO OFF\nIF ERRORLEVEL GOTO X\nIF ERRORLEVEL 2x ECHO\n", 9,
        "Syntax error\nSyntax error\n"},
-      {"IF EXIST finds a file in any case", "@IF EXIST DATA.TXT ECHO yes\n@IF EXIST NONE.TXT ECHO no\n", 0,
-       "yes\n"},
+      {"IF EXIST finds a file in any case", "@IF EXIST DATA.TXT ECHO yes\n@IF EXIST NONE.TXT ECHO no\n", 0, "yes\n"},
       {"IF NOT EXIST", "@IF NOT EXIST NONE.TXT ECHO none\n@IF NOT EXIST data.txt ECHO no\n", 0, "none\n"},
-      {"IF compares texts", "@IF %1==go ECHO going\n@IF NOT %1==stop ECHO not stopping\n", 0,
-       "going\nnot stopping\n"},
+      {"IF compares texts", "@IF %1==go ECHO going\n@IF NOT %1==stop ECHO not stopping\n", 0, "going\nnot stopping\n"},
       {"IF without a command", "@IF EXIST DATA.TXT\n", 0, "Syntax error\n"},
       {"the end-of-file byte ends the batch", "@ECHO OFF\nECHO one\n\x1a\nECHO two\n", 0, "one\n"},
       {"a drive change", "@ECHO OFF\nD:\nCD\n", 0, "D:\\\n"},
       {"a drive that is not there", "@ECHO OFF\nQ:\nCD\n", 0, "Invalid drive\nE:\\\n"},
-      {"CD takes the rest of the line, blanks included", "@ECHO OFF\nCD \\my dir  \nCD\n", 0,
-       "E:\\My Dir\n"},
+      {"CD takes the rest of the line, blanks included", "@ECHO OFF\nCD \\my dir  \nCD\n", 0, "E:\\My Dir\n"},
       {"CD\\ and CD.. as DOS reads them", "@ECHO OFF\nCD \\my dir\nCD..\nCD\nCD\\ddrive\nCD\n", 0,
        "E:\\\nE:\\ddrive\n"},
       {"CD to a missing directory", "@ECHO OFF\nCD \\NOWHERE\nCD\n", 0, "Invalid directory\nE:\\\n"},
@@ -143,7 +139,10 @@ TEST_F(BatchRunnerTest, ProgramLinesFindAndStartTheProgram) {
       {"then PATH, in order", "other -v", "/bin1/other", "", {"other", "-v"}},
       {"a name in another case", "OTHER", "/bin1/other", "", {"OTHER"}},
       {"the .EXE ending finds the host program", "ZD-MENU.EXE /S X", "/bin2/zd-menu", "", {"ZD-MENU.EXE", "/S", "X"}},
-      {"arguments split at blanks, no shell", "tool  a;b   $(x) 'c d'", "/tool", "",
+      {"arguments split at blanks, no shell",
+       "tool  a;b   $(x) 'c d'",
+       "/tool",
+       "",
        {"tool", "a;b", "$(x)", "'c", "d'"}},
       {"it runs in the DOS current directory", "CD SUB\r\ndeep", "/SUB/deep", "/SUB", {"deep"}},
       {"a name with a directory is not looked up on PATH", "SUB\\DEEP", "/SUB/deep", "", {"SUB\\DEEP"}},
@@ -151,7 +150,10 @@ TEST_F(BatchRunnerTest, ProgramLinesFindAndStartTheProgram) {
       {"a file that is not executable is no program", "plain", "", "", {}},
       {"an item's file name with arguments", "\\bin1\\tool x", "/bin1/tool", "", {"\\bin1\\tool", "x"}},
       {"double quotes group words and go", "tool \"my notes.txt\" -x", "/tool", "", {"tool", "my notes.txt", "-x"}},
-      {"a backslash before a quote keeps it", "tool say\\\"hi\\\" C:\\X\\", "/tool", "",
+      {"a backslash before a quote keeps it",
+       "tool say\\\"hi\\\" C:\\X\\",
+       "/tool",
+       "",
        {"tool", "say\"hi\"", "C:\\X\\"}},
       {"a quoted argument in code page 437", "tool \"caf\x82 au lait\"", "/tool", "", {"tool", "caf\u00e9 au lait"}},
   };
@@ -179,11 +181,14 @@ class FilterStarter : public ProgramStarter {
     std::string input;
     if (launch.input >= 0) {
       char buffer[256];
-      for (ssize_t n; (n = ::read(launch.input, buffer, sizeof buffer)) > 0;) input.append(buffer, static_cast<size_t>(n));
+      for (ssize_t n; (n = ::read(launch.input, buffer, sizeof buffer)) > 0;)
+        input.append(buffer, static_cast<size_t>(n));
     }
     std::string text = launch.arguments[0] + " read [" + input + "]\n";
-    if (launch.output >= 0) EXPECT_EQ(::write(launch.output, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    else terminal += text;
+    if (launch.output >= 0)
+      EXPECT_EQ(::write(launch.output, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    else
+      terminal += text;
     return 0;
   }
   std::string terminal;
@@ -198,18 +203,22 @@ TEST_F(BatchRunnerTest, RedirectionsAndPipesConnectCommandsAndFiles) {
   struct Case {
     const char* name;
     const char* lines;
-    const char* terminal;                             // what the runner and the programs wrote there
+    const char* terminal;                                    // what the runner and the programs wrote there
     std::vector<std::pair<std::string, std::string>> files;  // host file, its contents afterwards
   };
   const Case cases[] = {
       {"> creates the file with what ECHO shows", "ECHO x > NEW.TXT", "", {{"NEW.TXT", "x\n"}}},
-      {"> writes over, >> adds", "ECHO one > OLD.TXT\nECHO two>>OLD.TXT\nECHO three >> MORE.TXT", "",
+      {"> writes over, >> adds",
+       "ECHO one > OLD.TXT\nECHO two>>OLD.TXT\nECHO three >> MORE.TXT",
+       "",
        {{"OLD.TXT", "one\ntwo\n"}, {"MORE.TXT", "three\n"}}},
       {"a program's output", "f1 > OUT.TXT", "", {{"OUT.TXT", "f1 read []\n"}}},
       {"< gives a program its input", "f1 < IN.TXT", "f1 read [from a file]\n", {}},
       {"both at once", "f1 <IN.TXT >OUT.TXT", "", {{"OUT.TXT", "f1 read [from a file]\n"}}},
       {"a pipe", "f1 < IN.TXT | f2", "f2 read [f1 read [from a file]\n]\n", {}},
-      {"ECHO into a pipe, into a file", "ECHO hi | f1 | f2 > OUT.TXT", "",
+      {"ECHO into a pipe, into a file",
+       "ECHO hi | f1 | f2 > OUT.TXT",
+       "",
        {{"OUT.TXT", "f2 read [f1 read [hi\n]\n]\n"}}},
       {"NUL takes everything, any ending or directory", "ECHO x > NUL\nf1 > \\DEV\\NUL.TXT", "", {}},
       {"quotes keep the signs in the text", "ECHO \"a > b | c\"", "\"a > b | c\"\n", {}},
@@ -219,7 +228,9 @@ TEST_F(BatchRunnerTest, RedirectionsAndPipesConnectCommandsAndFiles) {
       {"a sign without a file name", "ECHO x >", "Syntax error\n", {}},
       {"the redirection of an IF's command", "IF EXIST IN.TXT ECHO yes > YES.TXT", "", {{"YES.TXT", "yes\n"}}},
       {"a CALLed batch writes where the CALL says, but where its lines say otherwise",
-       "CALL SUB.BAT > OUT.TXT\nECHO back", "back\n", {{"OUT.TXT", "one\nthree\n"}, {"MORE.TXT", "two\n"}}},
+       "CALL SUB.BAT > OUT.TXT\nECHO back",
+       "back\n",
+       {{"OUT.TXT", "one\nthree\n"}, {"MORE.TXT", "two\n"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,8 +258,8 @@ TEST_F(BatchRunnerTest, ADryRunOpensNoRedirection) {
   BatchRunner runner(dos, starter, out);
   runner.dryRun = true;
   runner.runFile("E:\\RUN.BAT", {}, 0);
-  EXPECT_EQ(out.str(), "Would read " + scratch.str() + "/IN.TXT\nWould write " + scratch.str() + "/OUT.TXT\nWould append to " +
-                           scratch.str() + "/LOG.TXT\nx\n");
+  EXPECT_EQ(out.str(), "Would read " + scratch.str() + "/IN.TXT\nWould write " + scratch.str() +
+                           "/OUT.TXT\nWould append to " + scratch.str() + "/LOG.TXT\nx\n");
   EXPECT_FALSE(scratch.exists("OUT.TXT"));
   EXPECT_FALSE(scratch.exists("LOG.TXT"));
   ASSERT_EQ(starter.launches.size(), 1u);
@@ -370,16 +381,26 @@ TEST_F(BatchRunnerTest, AnItemWhoseDirectoryOrDriveIsMissingIsNotStarted) {
   };
   const std::string s = scratch.str();
   const Case cases[] = {
-      {"E:\\NO\\SUCH", "Invalid directory\nE:\\NO\\SUCH is the host directory " + s +
-                           "/NO/SUCH, which does not exist; the item was not started.\n", ""},
-      {"\\no\\dir", "Invalid directory\nE:\\no\\dir is the host directory " + s +
-                       "/no/dir, which does not exist; the item was not started.\n", ""},
-      {"E:\\tool", "Invalid directory\nE:\\tool is the host directory " + s +
-                    "/tool, which is not a directory; the item was not started.\n", ""},
-      {"Q:\\X", "Invalid drive\nDrive Q: stands for no host directory: set ZED_DRIVE_Q=DIRECTORY (the directory "
-                 "it is to be) and start zed again; the item was not started.\n", ""},
-      {"F:\\", "Invalid drive\nDrive F: is the host directory " + s +
-                "/gone (ZED_DRIVE_F), which does not exist; the item was not started.\n", ""},
+      {"E:\\NO\\SUCH",
+       "Invalid directory\nE:\\NO\\SUCH is the host directory " + s +
+           "/NO/SUCH, which does not exist; the item was not started.\n",
+       ""},
+      {"\\no\\dir",
+       "Invalid directory\nE:\\no\\dir is the host directory " + s +
+           "/no/dir, which does not exist; the item was not started.\n",
+       ""},
+      {"E:\\tool",
+       "Invalid directory\nE:\\tool is the host directory " + s +
+           "/tool, which is not a directory; the item was not started.\n",
+       ""},
+      {"Q:\\X",
+       "Invalid drive\nDrive Q: stands for no host directory: set ZED_DRIVE_Q=DIRECTORY (the directory "
+       "it is to be) and start zed again; the item was not started.\n",
+       ""},
+      {"F:\\",
+       "Invalid drive\nDrive F: is the host directory " + s +
+           "/gone (ZED_DRIVE_F), which does not exist; the item was not started.\n",
+       ""},
       {"E:\\M\x81SIK", "", "/M\u00fcsik"},
   };
   for (const Case& c : cases) {

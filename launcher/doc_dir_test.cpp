@@ -17,7 +17,7 @@ TEST(InstalledDocDir, FromTheDirectoryZedRunsFrom) {
       {"/usr/bin", "bin", "share/doc/zed", "/usr/share/doc/zed"},
       {"/opt/zed/bin", "bin", "share/doc/zed", "/opt/zed/share/doc/zed"},
       {"/opt/zed/bin/", "bin", "share/doc/zed", "/opt/zed/share/doc/zed"},
-      {"/bin", "bin", "share/doc/zed", "/share/doc/zed"},                    // the prefix /
+      {"/bin", "bin", "share/doc/zed", "/share/doc/zed"},                   // the prefix /
       {"/opt/x/libexec/zed", "libexec/zed", "doc", "/opt/x/doc"},           // a bin directory of two names
       {"/opt/zed/bin", "bin", "/usr/share/doc/zed", "/usr/share/doc/zed"},  // an absolute doc directory
       {"/home/u/tools", "bin", "share/doc/zed", configured},                // not an installation's bin

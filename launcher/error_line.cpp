@@ -44,11 +44,10 @@ std::string errorLine(const EndReport& r) {
   const std::string newMenu = "'zed /N' makes a new menu";
   std::string s = r.screen;
   if (s == endscreen::kNotInPath) {
-    return "zed: no menu file " + r.menuFile + " in " + (r.looked.empty() ? "PATH" : list(r.looked)) + "; " +
-           newMenu + ", or /Y, /E or /Z say where one is";
+    return "zed: no menu file " + r.menuFile + " in " + (r.looked.empty() ? "PATH" : list(r.looked)) + "; " + newMenu +
+           ", or /Y, /E or /Z say where one is";
   }
-  if (s == endscreen::kNotAsGiven)
-    return "zed: no menu file " + r.menuFile + " where the switches say; " + newMenu;
+  if (s == endscreen::kNotAsGiven) return "zed: no menu file " + r.menuFile + " where the switches say; " + newMenu;
   if (s == endscreen::kNotAMenuFile)
     return "zed: " + r.menuFile + " is not a menu file; move it away, or name another menu with /S NAME";
   if (s == endscreen::kNoNewMenuDirectory)
@@ -63,10 +62,9 @@ std::string errorLine(const EndReport& r) {
                                ? r.menuFile
                                : std::filesystem::path(file).parent_path().string() + "/" + r.menuFile;
       return "zed: cannot save " + file + ": " +
-             (r.reason.empty() ? "run-time error " + std::to_string(r.error) : r.reason) +
-             "; the edits are kept in " + r.unsavedMenuFile + " and " + copyBatch + "; to install them: cp " +
-             shellWord(r.unsavedMenuFile) + " " + shellWord(target) + " && cp " + shellWord(copyBatch) + " " +
-             shellWord(batchBeside(target));
+             (r.reason.empty() ? "run-time error " + std::to_string(r.error) : r.reason) + "; the edits are kept in " +
+             r.unsavedMenuFile + " and " + copyBatch + "; to install them: cp " + shellWord(r.unsavedMenuFile) + " " +
+             shellWord(target) + " && cp " + shellWord(copyBatch) + " " + shellWord(batchBeside(target));
     }
     if (!r.failedFile.empty() && !r.reason.empty()) return "zed: menu file error: " + becauseOf(r);
     return "zed: menu file error in " + r.menuFile + " (" + becauseOf(r) + ")";

@@ -15,8 +15,7 @@ namespace zed {
 // nullopt when the menu file is not found or the tail asks for a new menu.
 std::optional<std::string> findLaunchBatch(const std::string& commandTail,
                                            const std::map<std::string, std::string>& environment,
-                                           const std::map<char, std::string>& drives,
-                                           const std::string& hostDirectory);
+                                           const std::map<char, std::string>& drives, const std::string& hostDirectory);
 
 // Makes a launch batch and its menu file (the .ZDL beside it) whole before the batch runs: a save killed
 // while it put them in place is finished or undone. False when they cannot be made whole.

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "console/dos.h"
-#include "testsupport/child_process.h"
-#include "testsupport/scratch_dir.h"
 #include "menudata/menu.h"
 #include "save/save.h"
+#include "testsupport/child_process.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -34,7 +34,10 @@ TEST(LaunchBatchLocator, FindsTheBatchBesideTheMenuFileAsTheMenuProgramDoes) {
     std::optional<std::string> batch;
   };
   const Case cases[] = {
-      {"along PATH, in its order", "", "/nowhere:" + menus + ":" + scratch.str() + "/other", {},
+      {"along PATH, in its order",
+       "",
+       "/nowhere:" + menus + ":" + scratch.str() + "/other",
+       {},
        menusDos + "\\DEFLTMNU.BAT"},
       {"a PATH entry with a final backslash", "", menusDos + "\\;C:\\", {}, menusDos + "\\DEFLTMNU.BAT"},
       {"/S names the menu", "/S WORK", menus, {}, menusDos + "\\WORK.BAT"},

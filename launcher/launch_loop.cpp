@@ -18,8 +18,7 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
     pause = false;
     if (!code) return 127;
     if (steps.stopRequested && steps.stopRequested()) return *code;
-    if (*code == exitcode::kQuit)
-      return steps.menuEndedOnErrorScreen && steps.menuEndedOnErrorScreen() ? 1 : 0;
+    if (*code == exitcode::kQuit) return steps.menuEndedOnErrorScreen && steps.menuEndedOnErrorScreen() ? 1 : 0;
     if (*code == exitcode::kStop) return 1;
     if (*code == exitcode::kStartAgain) {
       batch.reset();  // a save may have renamed the menu or put it elsewhere
@@ -27,8 +26,10 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
     }
     if (*code >= exitcode::kFirstItem && *code <= exitcode::kLastPausedItem) {
       if (!batch) batch = steps.findLaunchBatch();
-      if (batch) steps.runLaunchBatch(*batch, *code);
-      else steps.say(kBadCommand);
+      if (batch)
+        steps.runLaunchBatch(*batch, *code);
+      else
+        steps.say(kBadCommand);
       if (steps.stopRequested && steps.stopRequested()) return *code;
       pause = (*code >= exitcode::kFirstPausedItem || pauseAfterEveryItem) &&
               !(batch && steps.batchWaitedForKey && steps.batchWaitedForKey());

@@ -53,25 +53,44 @@ TEST(LaunchLoop, ActsOnEveryExitCode) {
       {"0 stops", {0}, true, false, 1, {"menu"}},
       {"3 starts the menu again", {3, 1}, true, false, 0, {"menu", "menu"}},
       {"11-30 run the batch, then the menu without the pause",
-       {11, 30, 1}, true, false, 0,
+       {11, 30, 1},
+       true,
+       false,
+       0,
        {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 11", "menu", "batch C:\\M\\DEFLTMNU.BAT 30", "menu"}},
       {"31-50 run the batch, then the menu with the pause",
-       {31, 50, 12, 1}, true, false, 0,
+       {31, 50, 12, 1},
+       true,
+       false,
+       0,
        {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 31", "menu+pause", "batch C:\\M\\DEFLTMNU.BAT 50", "menu+pause",
         "batch C:\\M\\DEFLTMNU.BAT 12", "menu"}},
       {"a missing batch is a bad command and the menu comes back; the next item searches again",
-       {32, 12, 1}, false, false, 0,
-       {"menu", "find", "say Bad command or file name", "menu+pause", "find", "say Bad command or file name",
-        "menu"}},
+       {32, 12, 1},
+       false,
+       false,
+       0,
+       {"menu", "find", "say Bad command or file name", "menu+pause", "find", "say Bad command or file name", "menu"}},
       {"after 3 (a save, say) the batch is searched again",
-       {11, 3, 12, 13, 1}, true, false, 0,
-       {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 11", "menu", "menu", "find", "batch C:\\M\\DEFLTMNU.BAT 12",
-        "menu", "batch C:\\M\\DEFLTMNU.BAT 13", "menu"}},
-      {"a dry run pauses after every item", {12, 1}, true, true, 0,
+       {11, 3, 12, 13, 1},
+       true,
+       false,
+       0,
+       {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 11", "menu", "menu", "find", "batch C:\\M\\DEFLTMNU.BAT 12", "menu",
+        "batch C:\\M\\DEFLTMNU.BAT 13", "menu"}},
+      {"a dry run pauses after every item",
+       {12, 1},
+       true,
+       true,
+       0,
        {"menu", "find", "batch C:\\M\\DEFLTMNU.BAT 12", "menu+pause"}},
       {"a code the menu never gives stops", {7}, true, false, 7, {"menu", "say zd-menu ended with exit code 7"}},
       {"an unexpected end stops", {51}, true, false, 51, {"menu", "say zd-menu ended with exit code 51"}},
-      {"a menu program killed by a signal stops", {137}, true, false, 137,
+      {"a menu program killed by a signal stops",
+       {137},
+       true,
+       false,
+       137,
        {"menu", "say zd-menu was ended by signal 9 (Killed)"}},
       {"a menu that cannot start", {}, true, false, 127, {"menu"}},
   };
@@ -91,11 +110,7 @@ TEST(LaunchLoop, AnErrorScreenStopsWith1AndLeavingWith0) {
     int result;
   };
   const Case cases[] = {
-      {{1}, {}, 0},
-      {{1}, {0}, 1},
-      {{3, 1}, {1}, 1},
-      {{3, 1}, {}, 0},
-      {{0}, {0}, 1},
+      {{1}, {}, 0}, {{1}, {0}, 1}, {{3, 1}, {1}, 1}, {{3, 1}, {}, 0}, {{0}, {0}, 1},
   };
   for (const Case& c : cases) {
     Script script(c.codes);
@@ -125,8 +140,7 @@ TEST(LaunchLoop, AStopRequestEndsTheLoop) {
 
 TEST(LaunchLoop, TheMenuEnvironmentCarriesTheMarkerAndThePause) {
   const std::vector<std::string> host{"PATH=/bin", "ZDCT=old", "RTMS=1", "HOME=/h", "RTMSX=2", "ZED_REPORT_FD=9"};
-  EXPECT_EQ(menuEnvironment(host, false),
-            (std::vector<std::string>{"PATH=/bin", "HOME=/h", "RTMSX=2", "ZDCT=Z"}));
+  EXPECT_EQ(menuEnvironment(host, false), (std::vector<std::string>{"PATH=/bin", "HOME=/h", "RTMSX=2", "ZDCT=Z"}));
   EXPECT_EQ(menuEnvironment(host, true),
             (std::vector<std::string>{"PATH=/bin", "HOME=/h", "RTMSX=2", "ZDCT=Z", "RTMS=1"}));
   EXPECT_EQ(environmentMap({"A=1", "B==2", "=bad", "C"}),

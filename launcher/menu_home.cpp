@@ -75,8 +75,7 @@ MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuPro
   return MenuHomeState::Ready;
 }
 
-std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path,
-                                            const HostDosView& view) {
+std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path, const HostDosView& view) {
   const std::string dos = view.dosNameOf(dir);
   if (view.hostPath(dos) != fs::path(dir).lexically_normal().string()) return std::nullopt;
   // The menu program looks for its file with "IF EXIST dir\NAME.ZDL", which ends the name at a blank.

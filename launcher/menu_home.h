@@ -27,8 +27,7 @@ MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuPro
 // The PATH the menu program sees: `dir` first, then `path` (a host list, or a DOS one when it holds ";").
 // nullopt when `view` has no DOS name that leads back to `dir` (a directory under no drive, or a name
 // with a character code page 437 lacks) or its DOS name holds a blank.
-std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path,
-                                            const HostDosView& view);
+std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path, const HostDosView& view);
 
 // The environment entries for the menu program: `entries` with the menu directory, made when missing,
 // first on PATH. When it cannot be made or has no usable DOS name, `entries` as they are and a line on

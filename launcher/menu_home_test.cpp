@@ -44,7 +44,8 @@ TEST(MenuHome, IsMadeWithAZedExeLinkThatStaysOnceThere) {
   ASSERT_EQ(prepareMenuHome(dir, program.string(), error), MenuHomeState::Ready) << error;
   EXPECT_EQ(fs::read_symlink(dir + "/zed_exe"), program);
   EXPECT_EQ(fs::status(s.str() + "/home/.local").permissions() & fs::perms::all, fs::perms::owner_all);
-  ASSERT_EQ(prepareMenuHome(dir, program.string(), error), MenuHomeState::Ready) << error;  // a second start changes nothing
+  ASSERT_EQ(prepareMenuHome(dir, program.string(), error), MenuHomeState::Ready)
+      << error;  // a second start changes nothing
 
   // A link whose program went away is pointed at this one; a file of the user's own is left alone.
   fs::remove(dir + "/zed_exe");

@@ -86,14 +86,22 @@ std::optional<DosNames> dosNamesOf(const std::string& hostFile, const HostDosVie
 
 std::string wordsFor(int dosError) {
   switch (dosError) {
-    case err::kFileNotFound: return "file not found";
-    case err::kPathNotFound: return "no such directory";
-    case err::kPermissionDenied: return "permission denied";
-    case err::kDiskFull: return "the disk is full";
-    case err::kPathFileAccessError: return "not a regular file";
-    case err::kBadFileName: return "a name the disk does not take";
-    case err::kDeviceIoError: return "input/output error";
-    default: return "DOS error " + std::to_string(dosError);
+    case err::kFileNotFound:
+      return "file not found";
+    case err::kPathNotFound:
+      return "no such directory";
+    case err::kPermissionDenied:
+      return "permission denied";
+    case err::kDiskFull:
+      return "the disk is full";
+    case err::kPathFileAccessError:
+      return "not a regular file";
+    case err::kBadFileName:
+      return "a name the disk does not take";
+    case err::kDeviceIoError:
+      return "input/output error";
+    default:
+      return "DOS error " + std::to_string(dosError);
   }
 }
 
@@ -143,8 +151,8 @@ int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ost
   return kOk;
 }
 
-int importMenuText(const std::string& textFile, const std::string& menuFile, const HostPlace& place,
-                   std::istream& in, std::ostream& err) {
+int importMenuText(const std::string& textFile, const std::string& menuFile, const HostPlace& place, std::istream& in,
+                   std::ostream& err) {
   const std::string hostFile = absoluteFrom(menuFile, place.currentDirectory);
   if (!endsWithMenuExtension(fs::path(hostFile).filename().string())) {
     err << "zed: --import: " << menuFile << " is not a menu file name (NAME.ZDL)\n";
@@ -168,7 +176,8 @@ int importMenuText(const std::string& textFile, const std::string& menuFile, con
   }
   MenuTextResult parsed = readMenuText(*text);
   if (!parsed.menu) {
-    for (const MenuTextError& e : parsed.errors) err << "zed: " << textName << ':' << e.line << ": " << e.message << '\n';
+    for (const MenuTextError& e : parsed.errors)
+      err << "zed: " << textName << ':' << e.line << ": " << e.message << '\n';
     err << "zed: " << menuFile << " not written\n";
     return kFailed;
   }

@@ -24,7 +24,7 @@ int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ost
 // Reads the text at the host path `textFile` ("-": `in`) and writes `menuFile` (a host path ending in .ZDL)
 // and the launch batch beside it (the same name with .BAT) through the save's commit. Returns 0; 1 with
 // messages on `err` and nothing written; 2 when `menuFile` does not name a menu file.
-int importMenuText(const std::string& textFile, const std::string& menuFile, const HostPlace& place,
-                   std::istream& in, std::ostream& err);
+int importMenuText(const std::string& textFile, const std::string& menuFile, const HostPlace& place, std::istream& in,
+                   std::ostream& err);
 
 }  // namespace zed

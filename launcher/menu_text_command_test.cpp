@@ -72,7 +72,7 @@ TEST_F(MenuTextCommand, TheSampleMenuComesBackByteForByte) {
                        "file = \"bash\"\npause = false\n"),
             std::string::npos)
       << e.out;
-  scratch.mkdir("new café");  // a host name with a DOS form in code page 437
+  scratch.mkdir("new café");                               // a host name with a DOS form in code page 437
   Outcome i = importText(e.out, "new café/DEFLTMNU.ZDL");  // relative to the current directory
   ASSERT_EQ(i.status, 0) << i.err;
   EXPECT_EQ(i.err, "");
@@ -182,9 +182,12 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
   scratch.mkdir("outside");
   std::istringstream in(good);
   std::ostringstream err;
-  EXPECT_EQ(importMenuText("-", "outside/M.ZDL", HostPlace{{{'C', scratch.str() + "/drive"}}, scratch.str(), {}}, in, err), 1);
+  EXPECT_EQ(
+      importMenuText("-", "outside/M.ZDL", HostPlace{{{'C', scratch.str() + "/drive"}}, scratch.str(), {}}, in, err),
+      1);
   EXPECT_EQ(err.str(), "zed: " + scratch.str() + "/outside/M.ZDL has no DOS name: it is under no drive (C: is " +
-                           scratch.str() + "/drive; ZED_DRIVE_C ... ZED_DRIVE_Z map them), or a name in it has a "
+                           scratch.str() +
+                           "/drive; ZED_DRIVE_C ... ZED_DRIVE_Z map them), or a name in it has a "
                            "character code page 437 lacks\n");
   // A text file that is not there.
   std::istringstream none;
@@ -215,8 +218,8 @@ TEST_F(MenuTextCommand, ExportFinishesAKilledSaveFirst) {
   Outcome e = exportFile("menus/M.ZDL");
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_EQ(e.out, writeMenuText(edited));
-  EXPECT_EQ(tree(scratch.path() / "menus"),
-            (std::map<std::string, std::string>{{"M.ZDL", encodeMenuFile(edited)}, {"M.BAT", launchBatchText(edited)}}));
+  EXPECT_EQ(tree(scratch.path() / "menus"), (std::map<std::string, std::string>{{"M.ZDL", encodeMenuFile(edited)},
+                                                                                {"M.BAT", launchBatchText(edited)}}));
 }
 
 TEST_F(MenuTextCommand, ExportNeedsAMenuFile) {
@@ -258,8 +261,11 @@ TEST(ZedMenuText, ExitStatusesOfTheBuiltProgram) {
   EXPECT_EQ(bad.err.rfind("zed: standard input:1: border is 99; it must be 1 to 15\n", 0), 0u) << bad.err;
   EXPECT_EQ(scratch.read("DEFLTMNU.ZDL"), readFile(kSamples + "/DEFLTMNU.ZDL"));
 
-  for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
-           {"--import", "-"}, {"--export"}, {"--export", target, "/S", "X"}, {"--import", "-", scratch.str() + "/X.TXT"}}) {
+  for (const std::vector<std::string>& usage :
+       std::vector<std::vector<std::string>>{{"--import", "-"},
+                                             {"--export"},
+                                             {"--export", target, "/S", "X"},
+                                             {"--import", "-", scratch.str() + "/X.TXT"}}) {
     std::vector<std::string> args{zed};
     args.insert(args.end(), usage.begin(), usage.end());
     ChildResult u = runChild(args, options);

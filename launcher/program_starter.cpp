@@ -1,7 +1,7 @@
 #include "launcher/program_starter.h"
 
-#include <signal.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -95,8 +95,13 @@ std::optional<int> runHostProgram(const std::string& program, const std::vector<
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp;
   if (environment) envp = pointers(*environment);
-  ChildStart child{program.c_str(), argv.data(), environment ? envp.data() : environ,
-                   directory.empty() ? nullptr : directory.c_str(), input, output, 0};
+  ChildStart child{program.c_str(),
+                   argv.data(),
+                   environment ? envp.data() : environ,
+                   directory.empty() ? nullptr : directory.c_str(),
+                   input,
+                   output,
+                   0};
   pid_t pid = startChild(child);
   int spawnError = pid < 0 ? errno : child.error;
   if (pid > 0 && spawnError != 0) {
@@ -139,8 +144,8 @@ void waitForAnyKey() {
 
 std::optional<int> HostProgramStarter::start(const ProgramLaunch& launch) {
   std::string error;
-  auto code = runHostProgram(launch.hostProgram, launch.arguments, launch.hostDirectory, nullptr, error,
-                             launch.input, launch.output);
+  auto code = runHostProgram(launch.hostProgram, launch.arguments, launch.hostDirectory, nullptr, error, launch.input,
+                             launch.output);
   if (!code) errors_ << "Cannot start " << launch.hostProgram << ": " << error << '\n' << std::flush;
   return code;
 }

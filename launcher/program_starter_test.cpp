@@ -77,8 +77,8 @@ std::map<std::string, unsigned long long> childSignalMasks() {
   ScratchDir dir;
   std::string error;
   const std::string out = dir.str() + "/status";
-  EXPECT_EQ(runHostProgram(tool("sh"), {"sh", "-c", "exec grep '^Sig' /proc/self/status > '" + out + "'"}, "",
-                           nullptr, error),
+  EXPECT_EQ(runHostProgram(tool("sh"), {"sh", "-c", "exec grep '^Sig' /proc/self/status > '" + out + "'"}, "", nullptr,
+                           error),
             0);
   std::map<std::string, unsigned long long> masks;
   std::istringstream lines(dir.read("status"));
@@ -91,7 +91,8 @@ unsigned long long bit(int signal) { return 1ull << (signal - 1); }
 TEST(HostProgramStarter, TheProgramGetsTheLaunchersSignalsAtTheirDefaults) {
   // As zed sets them (a handler for SIGINT, SIGTERM and SIGHUP, SIGQUIT ignored), with SIGUSR1 ignored as
   // if by zed's own parent and SIGUSR2 blocked.
-  struct sigaction handler {}, ignore {}, old[5];
+  struct sigaction handler {
+  }, ignore{}, old[5];
   handler.sa_handler = [](int) {};
   ignore.sa_handler = SIG_IGN;
   const int signals[5] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1};
@@ -126,8 +127,11 @@ TEST(DryRunStarter, ReportsDriveDirectoryAndProgramLine) {
 TEST(DryRunStarter, ShowsWhereEachArgumentBeginsAndEnds) {
   std::ostringstream out;
   DryRunStarter starter(out);
-  starter.start({"vi \"my notes.txt\" \"\" say\\\"hi\\\"", "/usr/bin/vi", {"vi", "my notes.txt", "", "say\"hi\"", "x\ty"},
-                 "/home/u", "C:\\home\\u"});
+  starter.start({"vi \"my notes.txt\" \"\" say\\\"hi\\\"",
+                 "/usr/bin/vi",
+                 {"vi", "my notes.txt", "", "say\"hi\"", "x\ty"},
+                 "/home/u",
+                 "C:\\home\\u"});
   EXPECT_NE(out.str().find("Would start /usr/bin/vi \"my notes.txt\" \"\" \"say\\\"hi\\\"\" \"x\ty\" in /home/u\n"),
             std::string::npos)
       << out.str();

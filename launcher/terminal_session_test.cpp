@@ -9,19 +9,23 @@
 #include <fstream>
 #include <sstream>
 
+#include "menudata/menu.h"
+#include "save/save.h"
 #include "testsupport/child_process.h"
+#include "testsupport/menu_of.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/tmux_session.h"
-#include "menudata/menu.h"
-#include "testsupport/menu_of.h"
-#include "save/save.h"
 
 namespace zed {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTop = "╔" + [] { std::string s; for (int i = 0; i < 38; ++i) s += "═"; return s; }() + "╦";
+const std::string kTop = "╔" + [] {
+  std::string s;
+  for (int i = 0; i < 38; ++i) s += "═";
+  return s;
+}() + "╦";
 const std::string kPause = "Press space bar to return to menu.";
 
 bool menuShown(const std::string& screen) {
@@ -86,8 +90,8 @@ class TerminalSession : public ::testing::Test {
     // The variables are given on the command line itself: the shell the pane runs may set its own PATH.
     std::string dir = scratch.str();
     return run(width, height,
-               variables + " ZED_DRIVE_M=" + dir + " PATH=" + dir + "/menus:" + dir + "/bin:" + bin + ":/usr/bin:/bin " + bin +
-                   "/zed " + options);
+               variables + " ZED_DRIVE_M=" + dir + " PATH=" + dir + "/menus:" + dir + "/bin:" + bin +
+                   ":/usr/bin:/bin " + bin + "/zed " + options);
   }
 
   // `command` run from the scratch directory; stty is recorded before and after, then the exit status.
@@ -193,8 +197,7 @@ TEST_F(TerminalSession, AnErrorScreenEndsWithStatus1AndALineSayingWhatToDo) {
   ASSERT_TRUE(broken->waitForText("ERROR. Unable to open menu file.")) << broken->screen();
   broken->keys({"x"});
   ASSERT_TRUE(broken->waitForText("ZED-EXIT 1")) << broken->screen();
-  EXPECT_NE(broken->screen().find("zed: " + scratch.str() + "/menus/BROKEN.ZDL is not a menu file"),
-            std::string::npos)
+  EXPECT_NE(broken->screen().find("zed: " + scratch.str() + "/menus/BROKEN.ZDL is not a menu file"), std::string::npos)
       << broken->screen();
 
   // A save the system refuses (a menu file the user may not write).
@@ -257,8 +260,8 @@ TEST_F(TerminalSession, AnItemRunsInItsOwnDirectoryOrNotAtAll) {
   t->keys({"Enter"});
   ASSERT_TRUE(t->waitForText(press)) << t->screen();
   EXPECT_NE(t->screen().find("Invalid directory"), std::string::npos) << t->screen();
-  EXPECT_NE(t->screen().find("M:\\no\\such is the host directory " + scratch.str() + "/no/such, which does not exist; " +
-                             notStarted),
+  EXPECT_NE(t->screen().find("M:\\no\\such is the host directory " + scratch.str() +
+                             "/no/such, which does not exist; " + notStarted),
             std::string::npos)
       << t->screen();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -474,7 +477,8 @@ TEST_F(TerminalSession, OnXtermAltIsAskedForAsEscapeAndGivenBack) {
   t->keys({"Enter"});
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
   t->keys({"Escape"});
-  ASSERT_TRUE(t->waitFor([&](const std::string&) { return scratch.read("out.bin").find("ZED-EXIT") != std::string::npos; }));
+  ASSERT_TRUE(
+      t->waitFor([&](const std::string&) { return scratch.read("out.bin").find("ZED-EXIT") != std::string::npos; }));
   std::string out = scratch.read("out.bin");
   size_t on = out.find("\x1b[?1036h");
   size_t back = out.rfind("\x1b[?1036r");

@@ -17,9 +17,9 @@
 #include "console/terminal_type.h"
 #include "frame/end_report.h"
 #include "frame/launcher.h"
-#include "launcher/error_line.h"
 #include "launcher/batch_runner.h"
 #include "launcher/doc_dir.h"
+#include "launcher/error_line.h"
 #include "launcher/launch_batch_locator.h"
 #include "launcher/launch_loop.h"
 #include "launcher/menu_home.h"
@@ -177,16 +177,15 @@ int main(int argc, char** argv) {
       lastReport = takeReport(report[0]);
       ::close(report[0]);
     }
-    if (!code) std::cerr << "zed: cannot start " << menuProgram << ": " << error << '\n';
-    else if (lastReport) std::cerr << errorLine(*lastReport) << '\n';
+    if (!code)
+      std::cerr << "zed: cannot start " << menuProgram << ": " << error << '\n';
+    else if (lastReport)
+      std::cerr << errorLine(*lastReport) << '\n';
     return code;
   };
-  steps.findLaunchBatch = [&] {
-    return findLaunchBatch(tail, environmentMap(menuEntries), drives, startDirectory);
-  };
+  steps.findLaunchBatch = [&] { return findLaunchBatch(tail, environmentMap(menuEntries), drives, startDirectory); };
   steps.runLaunchBatch = [&](const std::string& batch, int exitCode) {
-    Dos dos(HostDosView(drives, startDirectory),
-            environmentMap(hostEnvironmentEntries()), "");
+    Dos dos(HostDosView(drives, startDirectory), environmentMap(hostEnvironmentEntries()), "");
     HostProgramStarter host(std::cerr);
     DryRunStarter dry(std::cout);
     ProgramStarter& starter = options.dryRun ? static_cast<ProgramStarter&>(dry) : host;
@@ -200,10 +199,11 @@ int main(int argc, char** argv) {
     runner.interrupted = [] { return interruptedBatch != 0; };
     runner.dryRun = options.dryRun;
     batchWaited = false;
-    if (!options.dryRun) runner.waitForKey = [&] {
-      waitForAnyKey();
-      batchWaited = true;
-    };
+    if (!options.dryRun)
+      runner.waitForKey = [&] {
+        waitForAnyKey();
+        batchWaited = true;
+      };
     runner.runLaunchBatch(batch, exitCode);
     std::cout.flush();
   };

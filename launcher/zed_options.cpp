@@ -22,10 +22,14 @@ ZedOptions parseZedOptions(const std::vector<std::string>& words) {
     } else if (ownOptions && w == "--") {
       ownOptions = false;
     } else if (ownOptions && w.rfind("--", 0) == 0) {
-      if (w == "--help") o.help = true;
-      else if (w == "--version") o.version = true;
-      else if (w == "--dry-run") o.dryRun = true;
-      else if (o.error.empty()) o.error = "unknown option " + w;
+      if (w == "--help")
+        o.help = true;
+      else if (w == "--version")
+        o.version = true;
+      else if (w == "--dry-run")
+        o.dryRun = true;
+      else if (o.error.empty())
+        o.error = "unknown option " + w;
     } else {
       o.switches.push_back(w);
     }
@@ -37,35 +41,37 @@ ZedOptions parseZedOptions(const std::vector<std::string>& words) {
 
 std::string zedHelpText(const std::string& docDir) {
   // A long documentation directory starts a line of its own, so that the text fits the screen.
-  std::string files = "Files: NAME.ZDL the menu, NAME.BAT its launch batch (written beside it by\n"
-                      "every save in the editor); READ-ZED.TXT in " + docDir + " tells more.\n";
+  std::string files =
+      "Files: NAME.ZDL the menu, NAME.BAT its launch batch (written beside it by\n"
+      "every save in the editor); READ-ZED.TXT in " +
+      docDir + " tells more.\n";
   if (docDir.size() > 25) {
-    files = "Files: NAME.ZDL the menu, NAME.BAT its launch batch (written by every save);\n"
-            "READ-ZED.TXT in " + docDir + " tells more.\n";
+    files =
+        "Files: NAME.ZDL the menu, NAME.BAT its launch batch (written by every save);\n"
+        "READ-ZED.TXT in " +
+        docDir + " tells more.\n";
   }
-  return
-      "Usage: zed [--dry-run] [SWITCHES]      zed --help | --version\n"
-      "Shows the program menu (zd-menu, beside zed) and runs the items chosen in it:\n"
-      "the menu's launch batch changes to the item's drive and directory and runs it,\n"
-      "then the menu comes back. ESC in the menu ends zed.\n"
-      "\n"
-      "Switches, passed on to the menu program (upper or lower case):\n"
-      "  /S NAME   use the menu NAME (the file NAME.ZDL; default DEFLTMNU)\n"
-      "  /Y DIR    look for the menu file in the directory DIR\n"
-      "  /E X      look for the menu file on drive X (with /Y: in X:DIR)\n"
-      "  /Z        look for the menu file in the current directory\n"
-      "  /N        make a new menu (only as the first switch)\n"
-      "Without /Y, /E or /Z the menu file is looked for in your menu directory\n"
-      "($ZED_MENUS, else ${XDG_DATA_HOME:-~/.local/share}/zed, where zed /N saves a\n"
-      "new menu), then in each directory of PATH.\n"
-      "  --dry-run  start nothing: only report what a chosen item would run\n"
-      "  --export FILE.ZDL       write the menu to standard output as text (TOML)\n"
-      "  --import TEXT FILE.ZDL  write FILE.ZDL and FILE.BAT from TEXT (-: stdin)\n"
-      "\n"
-      "Drives: C: is / unless ZED_DRIVE_C names another directory; ZED_DRIVE_D ...\n"
-      "ZED_DRIVE_Z map further drives, e.g. ZED_DRIVE_M=$HOME/menus zed /E M /Y \\\n" +
-      files +
-      "Keys: arrows and Enter (or a double click) run an item, H help, Alt-E edit.\n";
+  return "Usage: zed [--dry-run] [SWITCHES]      zed --help | --version\n"
+         "Shows the program menu (zd-menu, beside zed) and runs the items chosen in it:\n"
+         "the menu's launch batch changes to the item's drive and directory and runs it,\n"
+         "then the menu comes back. ESC in the menu ends zed.\n"
+         "\n"
+         "Switches, passed on to the menu program (upper or lower case):\n"
+         "  /S NAME   use the menu NAME (the file NAME.ZDL; default DEFLTMNU)\n"
+         "  /Y DIR    look for the menu file in the directory DIR\n"
+         "  /E X      look for the menu file on drive X (with /Y: in X:DIR)\n"
+         "  /Z        look for the menu file in the current directory\n"
+         "  /N        make a new menu (only as the first switch)\n"
+         "Without /Y, /E or /Z the menu file is looked for in your menu directory\n"
+         "($ZED_MENUS, else ${XDG_DATA_HOME:-~/.local/share}/zed, where zed /N saves a\n"
+         "new menu), then in each directory of PATH.\n"
+         "  --dry-run  start nothing: only report what a chosen item would run\n"
+         "  --export FILE.ZDL       write the menu to standard output as text (TOML)\n"
+         "  --import TEXT FILE.ZDL  write FILE.ZDL and FILE.BAT from TEXT (-: stdin)\n"
+         "\n"
+         "Drives: C: is / unless ZED_DRIVE_C names another directory; ZED_DRIVE_D ...\n"
+         "ZED_DRIVE_Z map further drives, e.g. ZED_DRIVE_M=$HOME/menus zed /E M /Y \\\n" +
+         files + "Keys: arrows and Enter (or a double click) run an item, H help, Alt-E edit.\n";
 }
 
 }  // namespace zed

@@ -11,10 +11,10 @@ struct ZedOptions {
   bool help = false;
   bool version = false;
   bool dryRun = false;
-  bool exportMenu = false;  // --export FILE.ZDL
-  bool importMenu = false;  // --import TEXT FILE.ZDL
-  std::string menuText;     // TEXT ("-": standard input)
-  std::string menuFile;     // FILE.ZDL
+  bool exportMenu = false;            // --export FILE.ZDL
+  bool importMenu = false;            // --import TEXT FILE.ZDL
+  std::string menuText;               // TEXT ("-": standard input)
+  std::string menuFile;               // FILE.ZDL
   std::vector<std::string> switches;  // for the menu program, in order
   std::string error;                  // an option zed does not know
 };

@@ -45,9 +45,19 @@ TEST(ZedOptions, ExportAndImportTakeTheirWordsAndStandAlone) {
       {{"--import", "--odd.toml", "/S"}, false, true, "--odd.toml", "/S", ""},  // the words are taken as they are
       {{"--export"}, true, false, "", "", "--export needs FILE.ZDL"},
       {{"--import", "menu.toml"}, false, true, "menu.toml", "", "--import needs TEXT and FILE.ZDL"},
-      {{"--export", "A.ZDL", "--import", "t", "B.ZDL"}, true, true, "t", "B.ZDL", "only one --export or --import at a time"},
+      {{"--export", "A.ZDL", "--import", "t", "B.ZDL"},
+       true,
+       true,
+       "t",
+       "B.ZDL",
+       "only one --export or --import at a time"},
       {{"/S", "X", "--export", "M.ZDL"}, true, false, "", "M.ZDL", "--export takes no menu switches and no --dry-run"},
-      {{"--import", "t", "M.ZDL", "--dry-run"}, false, true, "t", "M.ZDL", "--import takes no menu switches and no --dry-run"},
+      {{"--import", "t", "M.ZDL", "--dry-run"},
+       false,
+       true,
+       "t",
+       "M.ZDL",
+       "--import takes no menu switches and no --dry-run"},
       {{"--", "--export", "M.ZDL"}, false, false, "", "", ""},
   };
   for (const Case& c : cases) {
@@ -72,8 +82,8 @@ TEST(ZedOptions, HelpNamesTheSwitchesDrivesAndFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.docDir);
     std::string help = zedHelpText(c.docDir);
-    for (const char* word : {"/S NAME", "/Y DIR", "/E X", "/Z", "/N", "PATH", "ZED_DRIVE_C", "--dry-run",
-                             "NAME.ZDL", "NAME.BAT", "--export FILE.ZDL", "--import TEXT FILE.ZDL"})
+    for (const char* word : {"/S NAME", "/Y DIR", "/E X", "/Z", "/N", "PATH", "ZED_DRIVE_C", "--dry-run", "NAME.ZDL",
+                             "NAME.BAT", "--export FILE.ZDL", "--import TEXT FILE.ZDL"})
       EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_NE(help.find(c.readMe), std::string::npos);
     // The sample menu shows it with the pause: it must fit the 80 x 25 screen above the prompt.

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/scratch_dir.h"
 #include "frame/headless_run.h"
 #include "menudata/locate.h"
 #include "testsupport/menu_file_bytes.h"
 #include "testsupport/menu_of.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -96,8 +96,8 @@ TEST_F(Load, HighlightSetLookup) {
     int setByte;
     int fg, bg;  // the record held 5 on 6 before loading
   };
-  for (const Case& c : std::vector<Case>{{52, 14, 6}, {65, 11, 9}, {66, 1, 10}, {51, 5, 6}, {67, 5, 6}, {0, 5, 6},
-                                         {255, 5, 6}}) {
+  for (const Case& c :
+       std::vector<Case>{{52, 14, 6}, {65, 11, 9}, {66, 1, 10}, {51, 5, 6}, {67, 5, 6}, {0, 5, 6}, {255, 5, 6}}) {
     SCOPED_TRACE(c.setByte);
     scratch.write("M/DEFLTMNU.ZDL", kSignature + "2" + static_cast<char>(c.setByte) + "2" + emptyRecords(10));
     load(1, "C:\\M", [](Program& p) {
@@ -155,11 +155,13 @@ TEST_F(Load, BadInput) {
       {"length bytes past the end", header + bytes({0, 0, 255, 255, 255, 255, 255, 255}) + "ab", Outcome::Loaded},
       {"every length 255 in every row", header + std::string(8 * 10, '\xff'), Outcome::Loaded},
       {"titles with every byte value", everyByteTitles, Outcome::Loaded},
-      {"cut in the middle of row 4", encodeMenuFile([] {
-                                       Menu m;
-                                       for (int row = 1; row <= 10; ++row) m.item(row, 1).title = "Item";
-                                       return m;
-                                     }()).substr(0, 13 + 3 * 12 + 10),
+      {"cut in the middle of row 4",
+       encodeMenuFile([] {
+         Menu m;
+         for (int row = 1; row <= 10; ++row) m.item(row, 1).title = "Item";
+         return m;
+       }())
+           .substr(0, 13 + 3 * 12 + 10),
        Outcome::Loaded},
   };
   scratch.mkdir("CUR");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/scratch_dir.h"
 #include "frame/headless_run.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -69,10 +69,9 @@ TEST_F(Locate, PathSearch) {
     std::string menuDir, menuDirTrimmed;
   };
   const std::vector<Case> cases = {
-      {"the second element, with a trailing backslash", "C:\\DOS;C:\\MENUS\\", "", "C:\\", false, true,
-       "C:\\MENUS\\", "C:\\MENUS"},
-      {"the first matching directory wins", "C:\\DOS;C:\\TWO;C:\\MENUS", "", "C:\\", false, true, "C:\\TWO",
-       "C:\\TWO"},
+      {"the second element, with a trailing backslash", "C:\\DOS;C:\\MENUS\\", "", "C:\\", false, true, "C:\\MENUS\\",
+       "C:\\MENUS"},
+      {"the first matching directory wins", "C:\\DOS;C:\\TWO;C:\\MENUS", "", "C:\\", false, true, "C:\\TWO", "C:\\TWO"},
       {"the last element", "C:\\DOS;C:\\TWO", "", "C:\\", false, true, "C:\\TWO", "C:\\TWO"},
       {"a name from /S", "C:\\MENUS;C:\\TWO", "/S MINE", "C:\\", false, true, "C:\\TWO", "C:\\TWO"},
       {"an empty element probes the root", "C:\\DOS;;C:\\MENUS", "", "C:\\", true, true, "", ""},
@@ -82,15 +81,14 @@ TEST_F(Locate, PathSearch) {
       {"the root of the current drive, not the current directory", "C:\\DOS;", "", "C:\\CUR", true, true, "", ""},
       {"PATH unset and no file in the root", std::nullopt, "", "C:\\", false, false, "", ""},
       {"the current directory is not searched", "C:\\DOS", "", "C:\\CUR", false, false, "", ""},
-      {"the current directory when it is in PATH", "C:\\DOS;C:\\CUR", "", "C:\\CUR", false, true, "C:\\CUR",
-       "C:\\CUR"},
+      {"the current directory when it is in PATH", "C:\\DOS;C:\\CUR", "", "C:\\CUR", false, true, "C:\\CUR", "C:\\CUR"},
       {"names match without regard to case", "c:\\menus", "", "C:\\", false, true, "c:\\menus", "c:\\menus"},
       // "IF EXIST C:\F.TXT X\..." runs "X\..." and prints "Bad command or file name" at the top left: a match
       // right after it is missed, but the screen is cleared before the last probe.
       {"output of an element is cleared before the last probe", "C:\\F.TXT X;C:\\MENUS", "", "C:\\", false, true,
        "C:\\MENUS", "C:\\MENUS"},
-      {"output of an element hides a match before the last probe", "C:\\F.TXT X;C:\\MENUS;C:\\DOS", "", "C:\\",
-       false, false, "", ""},
+      {"output of an element hides a match before the last probe", "C:\\F.TXT X;C:\\MENUS;C:\\DOS", "", "C:\\", false,
+       false, "", ""},
       {"a /S name with a trailing blank is not found", "C:\\TWO", "/S MINE ", "C:\\", false, false, "", ""},
   };
   for (const Case& c : cases) {
@@ -114,18 +112,17 @@ TEST_F(Locate, PathSearch) {
 TEST_F(Locate, PathFailureScreen) {
   Outcome o = locate("C:\\DOS;C:\\X", "");
   EXPECT_EQ(o.run.exitCode, 1);
-  EXPECT_EQ(lines(o.run, 9),
-            (std::vector<std::string>{
-                "Unable to find menu file in path.",
-                "Please read the file READ-ZED.TXT for information on how to include the",
-                "the menu's drive and directory in the systems path.",
-                "",
-                "The READ-ZED text file also contains instructions on how to use the menu",
-                "without including the menu's drive directory in the systems path.",
-                "",
-                "Press any key to exit.",
-                "",
-            }));
+  EXPECT_EQ(lines(o.run, 9), (std::vector<std::string>{
+                                 "Unable to find menu file in path.",
+                                 "Please read the file READ-ZED.TXT for information on how to include the",
+                                 "the menu's drive and directory in the systems path.",
+                                 "",
+                                 "The READ-ZED text file also contains instructions on how to use the menu",
+                                 "without including the menu's drive directory in the systems path.",
+                                 "",
+                                 "Press any key to exit.",
+                                 "",
+                             }));
   EXPECT_EQ(o.run.pc->attrAt(1, 1), 0x07);
   EXPECT_EQ(o.run.pc->attrAt(20, 40), 0x07);
 }

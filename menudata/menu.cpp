@@ -8,9 +8,21 @@ namespace {
 
 // Highlight colour sets 1-15: foreground on background (backgrounds 8-15 show as 0-7).
 constexpr std::array<HighlightColors, 15> kHighlightSets = {{
-    {14, 6}, {15, 6}, {10, 14}, {11, 14}, {14, 4},
-    {13, 12}, {11, 4}, {11, 13}, {10, 5}, {7, 13},
-    {14, 13}, {4, 15}, {0, 7}, {11, 9}, {1, 10},
+    {14, 6},
+    {15, 6},
+    {10, 14},
+    {11, 14},
+    {14, 4},
+    {13, 12},
+    {11, 4},
+    {11, 13},
+    {10, 5},
+    {7, 13},
+    {14, 13},
+    {4, 15},
+    {0, 7},
+    {11, 9},
+    {1, 10},
 }};
 
 constexpr size_t kMaxTextLength = 255;

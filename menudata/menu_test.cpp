@@ -22,8 +22,8 @@ Menu oneItemMenu() {
 }
 
 TEST(MenuFile, OneItemFileByteForByte) {
-  const std::string expected = kSignature + "9B5" + bytes({1, 0, 4, 5, 6, 0, 0, 0}) + "Edit" + "C:\\ED" + "ED.EXE" +
-                               emptyRecords(9);
+  const std::string expected =
+      kSignature + "9B5" + bytes({1, 0, 4, 5, 6, 0, 0, 0}) + "Edit" + "C:\\ED" + "ED.EXE" + emptyRecords(9);
   ASSERT_EQ(expected.size(), 108u);
   EXPECT_EQ(encodeMenuFile(oneItemMenu()), expected);
   EXPECT_EQ(decodeMenuFile(expected), oneItemMenu());
@@ -46,8 +46,8 @@ TEST(MenuFile, ColourBytesCarryTheirBias) {
     int border, set, normal;
     std::string header;
   };
-  for (const Case& c : std::vector<Case>{{7, 15, 3, "9B5"}, {0, 0, 0, "232"}, {15, 1, 15, "A4A"}, {-50, -51, 205,
-                                                                                                     bytes({0, 0, 255})}}) {
+  for (const Case& c : std::vector<Case>{
+           {7, 15, 3, "9B5"}, {0, 0, 0, "232"}, {15, 1, 15, "A4A"}, {-50, -51, 205, bytes({0, 0, 255})}}) {
     Menu m;
     m.borderColor = c.border;
     m.highlightSet = c.set;
@@ -60,9 +60,8 @@ TEST(MenuFile, ColourBytesCarryTheirBias) {
 
 TEST(MenuFile, SignatureMustMatchExactly) {
   const std::string body = "242" + emptyRecords(10);
-  for (const std::string& signature :
-       {std::string("zdmenu_bp6"), std::string("ZDMENU_BP5"), std::string("ZDMENU_BP"), std::string(""),
-        std::string(10, '\0'), std::string("XZDMENU_BP6")}) {
+  for (const std::string& signature : {std::string("zdmenu_bp6"), std::string("ZDMENU_BP5"), std::string("ZDMENU_BP"),
+                                       std::string(""), std::string(10, '\0'), std::string("XZDMENU_BP6")}) {
     EXPECT_FALSE(decodeMenuFile(signature + body)) << signature;
   }
   EXPECT_TRUE(decodeMenuFile(kSignature));  // the rest reads as NUL bytes

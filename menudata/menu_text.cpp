@@ -116,13 +116,20 @@ class Reader {
 
   static std::string typeName(const toml::node& node) {
     switch (node.type()) {
-      case toml::node_type::string: return "a text";
-      case toml::node_type::integer: return "a whole number";
-      case toml::node_type::floating_point: return "a number with a fraction";
-      case toml::node_type::boolean: return "true or false";
-      case toml::node_type::table: return "a table";
-      case toml::node_type::array: return "an array";
-      default: return "a date or time";
+      case toml::node_type::string:
+        return "a text";
+      case toml::node_type::integer:
+        return "a whole number";
+      case toml::node_type::floating_point:
+        return "a number with a fraction";
+      case toml::node_type::boolean:
+        return "true or false";
+      case toml::node_type::table:
+        return "a table";
+      case toml::node_type::array:
+        return "an array";
+      default:
+        return "a date or time";
     }
   }
 
@@ -158,15 +165,15 @@ class Reader {
         fail(node.source(), std::string(key) + " is not UTF-8");
         return std::nullopt;
       }
-      std::optional<uint8_t> code = isControl(*ch) ? std::optional<uint8_t>(static_cast<uint8_t>(*ch))
-                                                   : unicodeToCp437(*ch);
+      std::optional<uint8_t> code =
+          isControl(*ch) ? std::optional<uint8_t>(static_cast<uint8_t>(*ch)) : unicodeToCp437(*ch);
       if (!code) {
         std::string shown;
         appendUtf8(shown, *ch);
         char number[16];
         std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(*ch));
-        fail(node.source(), std::string(key) + " holds " + shown + " (" + number +
-                                "), which code page 437 has no character for");
+        fail(node.source(),
+             std::string(key) + " holds " + shown + " (" + number + "), which code page 437 has no character for");
         return std::nullopt;
       }
       bytes += static_cast<char>(*code);
@@ -183,9 +190,8 @@ class Reader {
       }
     }
     if (bytes.size() > static_cast<size_t>(longest)) {
-      fail(node.source(), std::string(key) + " is " + std::to_string(bytes.size()) +
-                              " characters long; the editor's " + std::string(key) + " field holds at most " +
-                              std::to_string(longest));
+      fail(node.source(), std::string(key) + " is " + std::to_string(bytes.size()) + " characters long; the editor's " +
+                              std::string(key) + " field holds at most " + std::to_string(longest));
       return std::nullopt;
     }
     return bytes;
@@ -217,8 +223,8 @@ class Reader {
           good = false;
         }
       } else {
-        fail(key.source(), "unknown key " + std::string(k) +
-                               " in an item; an item has row, column, title, path, file and pause");
+        fail(key.source(),
+             "unknown key " + std::string(k) + " in an item; an item has row, column, title, path, file and pause");
         good = false;
       }
     }
@@ -291,12 +297,15 @@ MenuTextResult readMenuText(std::string_view text) {
     } else if (k == "item") {
       const toml::array* items = node.as_array();
       if (!items) {
-        r.fail(node.source(), "item must be written [[item]], once for each menu item, not as " + Reader::typeName(node));
+        r.fail(node.source(),
+               "item must be written [[item]], once for each menu item, not as " + Reader::typeName(node));
         continue;
       }
       for (const toml::node& element : *items) {
-        if (const toml::table* table = element.as_table()) r.item(*table, menu, taken);
-        else r.fail(element.source(), "each item must be a table of row, column, title, path, file and pause");
+        if (const toml::table* table = element.as_table())
+          r.item(*table, menu, taken);
+        else
+          r.fail(element.source(), "each item must be a table of row, column, title, path, file and pause");
       }
     } else {
       r.fail(key.source(), "unknown key " + std::string(k) + "; a menu has border, normal, highlight and [[item]]");

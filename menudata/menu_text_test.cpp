@@ -14,8 +14,8 @@ namespace zed {
 namespace {
 
 TEST(MenuText, WritesTheDocumentedForm) {
-  Menu m = menuOf({{1, 1, {"A shell (type exit to come back)", "M:\\", "bash", 0}},
-                   {3, 2, {"Say \"hi\"", "", "echo it's", 1}}});
+  Menu m = menuOf(
+      {{1, 1, {"A shell (type exit to come back)", "M:\\", "bash", 0}}, {3, 2, {"Say \"hi\"", "", "echo it's", 1}}});
   EXPECT_EQ(writeMenuText(m),
             "border = 7\n"
             "normal = 3\n"
@@ -58,7 +58,8 @@ TEST(MenuText, FullMenuComesBackTheSame) {
   const std::string text = writeMenuText(m);
   // The text shows the characters as the screen does.
   EXPECT_NE(text.find("title = \"╔═╗ Item 1 ║ café ╚═╝\""), std::string::npos) << text;
-  EXPECT_NE(text.find("row = 5\ncolumn = 2\ntitle = \"\"\npath = \"\"\nfile = \"\"\npause = true\n"), std::string::npos);
+  EXPECT_NE(text.find("row = 5\ncolumn = 2\ntitle = \"\"\npath = \"\"\nfile = \"\"\npause = true\n"),
+            std::string::npos);
   MenuTextResult back = readMenuText(text);
   ASSERT_TRUE(back.menu) << (back.errors.empty() ? "" : back.errors[0].message);
   EXPECT_EQ(*back.menu, m);
@@ -146,7 +147,8 @@ TEST(MenuText, BadTextsNameTheLineAndTheFault) {
        "file is 256 characters long; the editor's file field holds at most 69"},
       {item + "title = \"5 €\"\n", 4, "title holds € (U+20AC), which code page 437 has no character for"},
       {item + "path = '日'\n", 4, "path holds 日 (U+65E5), which code page 437 has no character for"},
-      {item + "path = \"C:\\\\A\\nDEL *.*\"\n", 4, "path holds a line feed, which would break its line in the launch batch"},
+      {item + "path = \"C:\\\\A\\nDEL *.*\"\n", 4,
+       "path holds a line feed, which would break its line in the launch batch"},
       {item + "file = \"GO◙\"\n", 4, "file holds a line feed, which would break its line in the launch batch"},
       {item + "file = \"GO\\r\"\n", 4, "file holds a carriage return, which would break its line in the launch batch"},
       {item + "file = \"GO\\u001A\"\n", 4,
@@ -158,8 +160,10 @@ TEST(MenuText, BadTextsNameTheLineAndTheFault) {
     EXPECT_FALSE(r.menu) << c.text;
     ASSERT_FALSE(r.errors.empty()) << c.text;
     EXPECT_EQ(r.errors[0].line, c.line) << c.text;
-    if (c.message.back() == ' ') EXPECT_EQ(r.errors[0].message.rfind(c.message, 0), 0u) << r.errors[0].message;
-    else EXPECT_EQ(r.errors[0].message, c.message) << c.text;
+    if (c.message.back() == ' ')
+      EXPECT_EQ(r.errors[0].message.rfind(c.message, 0), 0u) << r.errors[0].message;
+    else
+      EXPECT_EQ(r.errors[0].message, c.message) << c.text;
   }
 }
 

@@ -54,7 +54,8 @@ TEST(MainScreen, FinishedScreenCellByCell) {
   EXPECT_EQ(pc.text(22), "Press the \"H\" key for help.           Version 1.0" + std::string(31, ' '));
   EXPECT_TRUE(pc.attrsAre(22, 1, 49, 0x07));
   const std::string notice = kMainScreenNotice;
-  EXPECT_EQ(pc.text(23, 1, 38 + static_cast<int>(notice.size())), "Press the ESC key to exit." + std::string(12, ' ') + notice);
+  EXPECT_EQ(pc.text(23, 1, 38 + static_cast<int>(notice.size())),
+            "Press the ESC key to exit." + std::string(12, ' ') + notice);
   EXPECT_TRUE(pc.attrsAre(23, 1, 38 + static_cast<int>(notice.size()), 0x07));
   EXPECT_EQ(pc.text(24, 1, 59), "Time       Weekday   Date       Month     Mouse   Keys     ");
   EXPECT_TRUE(pc.attrsAre(24, 1, 59, 0x0B));

@@ -63,7 +63,8 @@ TEST(MouseSelection, PressMovesTheHighlightAtOnceAndNothingElseDoes) {
     EXPECT_EQ(r.pc->writtenCells(), expected) << c.why;
     EXPECT_EQ(r.pc->inner().pointerLevel(), 0) << c.why;
     // Enter afterwards shows which item the loop holds as highlighted.
-    EXPECT_EQ(rig.run(c.script + "Enter").exitCode, itemExitCode(itemNumber(c.highlight.first, c.highlight.second), false))
+    EXPECT_EQ(rig.run(c.script + "Enter").exitCode,
+              itemExitCode(itemNumber(c.highlight.first, c.highlight.second), false))
         << c.why;
   }
 }
@@ -101,7 +102,10 @@ TEST(MouseSelection, DoubleClicks) {
       {"more than one second apart: only highlights", click(45, 10) + "Wait 1.5\n" + click(45, 10), -1, {5, 2}},
       {"the second press just within the second", click(45, 10) + "Wait 0.9\n" + click(45, 10), 20, {}},
       {"two cells of one item line", click(45, 10) + click(46, 10), -1, {5, 2}},
-      {"pressed on one cell, released on another, pressed there again", mouse(45, 10, true) + mouse(46, 10, false) + click(46, 10), 20, {}},
+      {"pressed on one cell, released on another, pressed there again",
+       mouse(45, 10, true) + mouse(46, 10, false) + click(46, 10),
+       20,
+       {}},
   };
   for (const Case& c : cases) {
     MenuRig rig;

@@ -34,7 +34,10 @@ TEST(SelectionLoop, ExitCodes) {
       {"an empty slot keeps its code", {}, repeat("Down", 4) + "Right\nEnter", 20},
       {"back up and left again", {}, "Down\nDown\nRight\nUp\nLeft\nEnter", 13},
       {"Up never opens help", {}, "Down\nUp\nEnter", 11},
-      {"keys outside the table do nothing", {}, "PgDn\nPgUp\nHome\nEnd\nF1\nTab\nIns\nDel\nBackspace\nSpace\n\"x\"\nAlt-Q\nEnter", 11},
+      {"keys outside the table do nothing",
+       {},
+       "PgDn\nPgUp\nHome\nEnd\nF1\nTab\nIns\nDel\nBackspace\nSpace\n\"x\"\nAlt-Q\nEnter",
+       11},
       {"ESC quits", {}, "Down\nEsc", 1},
   };
   for (const Case& c : cases) {
@@ -122,8 +125,10 @@ TEST(SelectionLoop, CtrlPassActsOnNoKeyAndDiscardsOneMore) {
   // Start-up empties the type-ahead with 15 reads; what is left reaches the loop on consecutive reads.
   const std::string flushed = repeat("\"x\"", 15);
   const std::vector<Case> cases = {
-      {"Ctrl held: this key and the next are thrown away, the third acts", keyflag::kCtrl,
-       flushed + "Down\nDown\nDown\nStart", {2, 1}},
+      {"Ctrl held: this key and the next are thrown away, the third acts",
+       keyflag::kCtrl,
+       flushed + "Down\nDown\nDown\nStart",
+       {2, 1}},
       {"without Ctrl all three act", 0, flushed + "Down\nDown\nDown\nStart", {4, 1}},
       {"Ctrl-Enter chooses nothing", 0, "Ctrl-Enter", {1, 1}},
       {"Ctrl-Right moves nothing", 0, "Ctrl-Right", {1, 1}},
@@ -151,8 +156,7 @@ TEST(SelectionLoop, NumLockIsKeptOffInTheBiosAndRememberedForTheUser) {
       {"on at start: remembered, the arrows still move", keyflag::kNumLock, "Down", true, {2, 1}},
       {"off at start", 0, "Down", false, {2, 1}},
       {"pressed once: on, and the key after it acts", 0, "NumLock\nDown", true, {2, 1}},
-      {"pressed twice: off again, the key after it is thrown away", 0, "NumLock\nDown\nNumLock\nDown", false,
-       {2, 1}},
+      {"pressed twice: off again, the key after it is thrown away", 0, "NumLock\nDown\nNumLock\nDown", false, {2, 1}},
       {"on at start, pressed: off", keyflag::kNumLock, "NumLock\nDown", false, {1, 1}},
   };
   for (const Case& c : cases) {
@@ -172,8 +176,8 @@ TEST(SelectionLoop, NumLockIsKeptOffInTheBiosAndRememberedForTheUser) {
       ASSERT_TRUE(r.stopped) << c.why;
       EXPECT_FALSE(biosNumLock) << c.why << ": the BIOS bit is kept clear";
       EXPECT_EQ(highlighted(*r.pc), c.highlight) << c.why;
-      EXPECT_EQ(r.pc->text(25, 51, 80), std::string(c.userNumLock ? "NL CL " : "CL ") +
-                                            std::string(c.userNumLock ? 24 : 27, ' '))
+      EXPECT_EQ(r.pc->text(25, 51, 80),
+                std::string(c.userNumLock ? "NL CL " : "CL ") + std::string(c.userNumLock ? 24 : 27, ' '))
           << c.why;
     }
   }

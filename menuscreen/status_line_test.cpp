@@ -11,9 +11,7 @@ namespace {
 
 // drawStatusLine on its own, over a virtual PC set up by the test.
 struct StatusLine {
-  explicit StatusLine(const VirtualPcSetup& setup) : pc(makeVirtualPc(setup)), con(pc), p(con) {
-    con.setColors(0, 7);
-  }
+  explicit StatusLine(const VirtualPcSetup& setup) : pc(makeVirtualPc(setup)), con(pc), p(con) { con.setColors(0, 7); }
   std::string draw() {
     reading = drawStatusLine(p);
     return pc.text(25);
@@ -38,9 +36,9 @@ TEST(StatusLine, TimeInTwelveHourForm) {
     const char* shown;
   };
   const std::vector<Case> cases = {
-      {0, 0, 0, "12:00:00AM"},  {0, 15, 0, "12:15:00AM"},  {9, 5, 33, "09:05:33AM"},
-      {11, 59, 59, "11:59:59AM"}, {12, 0, 0, "12:00:00PM"}, {12, 30, 1, "12:30:01PM"},
-      {13, 0, 0, "01:00:00PM"},  {13, 5, 33, "01:05:33PM"}, {23, 59, 59, "11:59:59PM"},
+      {0, 0, 0, "12:00:00AM"},    {0, 15, 0, "12:15:00AM"},  {9, 5, 33, "09:05:33AM"},
+      {11, 59, 59, "11:59:59AM"}, {12, 0, 0, "12:00:00PM"},  {12, 30, 1, "12:30:01PM"},
+      {13, 0, 0, "01:00:00PM"},   {13, 5, 33, "01:05:33PM"}, {23, 59, 59, "11:59:59PM"},
   };
   for (const Case& c : cases) {
     StatusLine s(at({2000, 1, 1, c.hour, c.minute, c.second, 0}));
@@ -56,9 +54,12 @@ TEST(StatusLine, WeekdayDateAndMonth) {
     const char* month;    // columns 32-41
   };
   const std::vector<Case> cases = {
-      {{1996, 2, 29}, "Thursday  ", "02-29-1996", " February "}, {{1900, 3, 1}, "Thursday  ", "03-01-1900", " March    "},
-      {{1999, 12, 31}, "Friday    ", "12-31-1999", " December "}, {{2000, 1, 1}, "Saturday  ", "01-01-2000", " January  "},
-      {{1900, 1, 1}, "Monday    ", "01-01-1900", " January  "}, {{9999, 12, 31}, "Friday    ", "12-31-9999", " December "},
+      {{1996, 2, 29}, "Thursday  ", "02-29-1996", " February "},
+      {{1900, 3, 1}, "Thursday  ", "03-01-1900", " March    "},
+      {{1999, 12, 31}, "Friday    ", "12-31-1999", " December "},
+      {{2000, 1, 1}, "Saturday  ", "01-01-2000", " January  "},
+      {{1900, 1, 1}, "Monday    ", "01-01-1900", " January  "},
+      {{9999, 12, 31}, "Friday    ", "12-31-9999", " December "},
       {{2024, 9, 8}, "Sunday    ", "09-08-2024", " September"},
   };
   for (const Case& c : cases) {

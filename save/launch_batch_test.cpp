@@ -53,8 +53,8 @@ TEST(LaunchBatch, WorkedExampleByteForByte) {
       "GOTO ER1\r\n"
       ":Y11\r\nC:\r\nCD \\WP\r\nWP.EXE\r\nGOTO ENDSG\r\n"
       ":Y12\r\nE:\r\nCD \\GAMES\r\nGO.BAT\r\nGOTO ENDSG\r\n";
-  for (const char* label : {"13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26",
-                            "27", "28", "29", "30"})
+  for (const char* label :
+       {"13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30"})
     expected += std::string(":Y") + label + "\r\n\r\n\r\n\r\nGOTO ENDSG\r\n";
   expected +=
       ":ER1\r\n"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "menudata/locate.h"
 #include "frame/end_report.h"
+#include "menudata/locate.h"
 #include "save/save.h"
 
 namespace zed {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
 #include "save/save.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -80,8 +80,7 @@ TEST(NewMenu, ProgramDirectoryAlongPath) {
       {"the first entry that has it", "C:\\MENU;C:\\DOS", {"MENU/ZED_EXE.EXE", "DOS/ZED_EXE.EXE"}, "C:\\MENU"},
       {"a middle entry", "C:\\DOS;C:\\MENU;C:\\BIN", {"MENU/ZED_EXE.EXE"}, "C:\\MENU"},
       {"ending with ';': the empty rest is the root", "C:\\MENU;", {"ZD-MENU.EXE"}, ""},
-      {"ending with ';': the last entry is looked at for ZED_EXE.EXE", "C:\\MENU;", {"MENU/ZED_EXE.EXE"},
-       "C:\\MENU"},
+      {"ending with ';': the last entry is looked at for ZED_EXE.EXE", "C:\\MENU;", {"MENU/ZED_EXE.EXE"}, "C:\\MENU"},
       {"an empty first entry is the root", ";C:\\DOS", {"ZED_EXE.EXE"}, ""},
       {"no PATH: the root, for ZD-MENU.EXE", std::nullopt, {"ZD-MENU.EXE"}, ""},
       {"no PATH and no program", std::nullopt, {"ZED_EXE.EXE"}, "C:\\WORK"},

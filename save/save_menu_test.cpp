@@ -8,12 +8,12 @@
 
 #include <signal.h>
 
-#include "testsupport/child_process.h"
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
 #include "menudata/load.h"
 #include "save/save.h"
+#include "testsupport/child_process.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
@@ -122,11 +122,11 @@ TEST(SaveMenu, TargetsAndExitCodes) {
     int exitCode;
   };
   const Case cases[] = {
-      {"C:\\", "DEFLTMNU", 0, "DEFLTMNU", 3},                 // the root, not "C:" + "\\\\"
+      {"C:\\", "DEFLTMNU", 0, "DEFLTMNU", 3},  // the root, not "C:" + "\\\\"
       {"C:\\MENUS", "DEFLTMNU", 0, "MENUS/DEFLTMNU", 3},
-      {"C:\\MENUS\\", "ABC1", 1, "MENUS/ABC1", 1},           // one trailing backslash removed
-      {"", "DEFLTMNU", 0, "DEFLTMNU", 3},                    // the root of the current drive
-      {"MENUS", "DEFLTMNU", 1, "WORK/MENUS/DEFLTMNU", 1},    // relative to the current directory
+      {"C:\\MENUS\\", "ABC1", 1, "MENUS/ABC1", 1},         // one trailing backslash removed
+      {"", "DEFLTMNU", 0, "DEFLTMNU", 3},                  // the root of the current drive
+      {"MENUS", "DEFLTMNU", 1, "WORK/MENUS/DEFLTMNU", 1},  // relative to the current directory
       {"c:\\menus", "Lower", 0, "MENUS/Lower", 3},
   };
   for (const Case& k : cases) {
@@ -406,9 +406,14 @@ TEST(SaveMenu, AKillAtAnyStepLeavesAWholePairAfterTheNextLoad) {
       ASSERT_EQ(killed.signal, SIGKILL);
       runForked(mode.child, [&] { return loadIn(scene); });
       const std::pair<std::string, std::string> after = scene.pair();
-      EXPECT_TRUE(after == oldPair || after == newPair)
-          << "menu file " << (after.first == oldPair.first ? "old" : after.first == newPair.first ? "new" : "torn")
-          << ", batch " << (after.second == oldPair.second ? "old" : after.second == newPair.second ? "new" : "torn");
+      EXPECT_TRUE(after == oldPair || after == newPair) << "menu file "
+                                                        << (after.first == oldPair.first   ? "old"
+                                                            : after.first == newPair.first ? "new"
+                                                                                           : "torn")
+                                                        << ", batch "
+                                                        << (after.second == oldPair.second   ? "old"
+                                                            : after.second == newPair.second ? "new"
+                                                                                             : "torn");
       EXPECT_EQ(scene.others(), std::vector<std::string>{});
     }
   }

@@ -30,10 +30,9 @@ std::vector<std::string> sizeNoticeLines(int columns, int rows) {
       wrapWords("This menu needs a terminal of at least " + std::to_string(kScreenColumns) + " columns and " +
                     std::to_string(kScreenRows) + " rows.",
                 columns);
-  for (const std::string& line :
-       wrapWords("This one has " + std::to_string(columns) + " columns and " + std::to_string(rows) +
-                     " rows: please make it larger.",
-                 columns))
+  for (const std::string& line : wrapWords("This one has " + std::to_string(columns) + " columns and " +
+                                               std::to_string(rows) + " rows: please make it larger.",
+                                           columns))
     lines.push_back(line);
   if (rows >= 0 && lines.size() > static_cast<size_t>(rows)) lines.resize(static_cast<size_t>(rows));
   return lines;

@@ -20,9 +20,10 @@ TEST(SizeNotice, WrapsAtWordsToTheTerminalsWidth) {
   };
   const Case cases[] = {
       {79, 25, {kNeeded, "This one has 79 columns and 25 rows: please make it larger."}},
-      {40, 10,
-       {"This menu needs a terminal of at least", "80 columns and 25 rows.", "This one has 40 columns and 10 rows:",
-        "please make it larger."}},
+      {40,
+       10,
+       {"This menu needs a terminal of at least", "80 columns and 25 rows.",
+        "This one has 40 columns and 10 rows:", "please make it larger."}},
       {20, 5, {"This menu needs a", "terminal of at least", "80 columns and 25", "rows.", "This one has 20"}},
       {8, 3, {"This", "menu", "needs a"}},
       {5, 4, {"This", "menu", "needs", "a"}},

@@ -30,18 +30,18 @@ TEST(TerminalCharset, CodePage437InTheTerminalsSet) {
       {"ANSI_X3.4-1968", kXtermAcsc, 0xFF, {" ", false}},
       {"ANSI_X3.4-1968", nullptr, 0xC9, {"+", false}},  // no line-drawing set: ASCII stands in
       {"ANSI_X3.4-1968", nullptr, 0xCD, {"-", false}},
-      {"ANSI_X3.4-1968", nullptr, 0xB1, {":", false}},  // shade: ncurses' stand-in
+      {"ANSI_X3.4-1968", nullptr, 0xB1, {":", false}},     // shade: ncurses' stand-in
       {"ANSI_X3.4-1968", kXtermAcsc, 0xDB, {"#", false}},  // full block: xterm has no solid block
       {"ANSI_X3.4-1968", kXtermAcsc, 0x10, {">", false}},  // the colour editor's markers
       {"ANSI_X3.4-1968", kXtermAcsc, 0x11, {"<", false}},
-      {"ANSI_X3.4-1968", "++,,", 0x10, {"+", true}},       // a terminal with arrows
-      {"ANSI_X3.4-1968", "llqqCZ", 0xC9, {"Z", true}},  // a terminal with double corners
+      {"ANSI_X3.4-1968", "++,,", 0x10, {"+", true}},         // a terminal with arrows
+      {"ANSI_X3.4-1968", "llqqCZ", 0xC9, {"Z", true}},       // a terminal with double corners
       {"ANSI_X3.4-1968", "ll\x9b\x9b", 0xC4, {"-", false}},  // a line-drawing byte that is a control code
-      {"ISO-8859-1", kXtermAcsc, 0x82, {"\xE9", false}},  // é in the locale's own set
-      {"ISO-8859-1", kXtermAcsc, 0xF8, {"\xB0", false}},  // ° too
+      {"ISO-8859-1", kXtermAcsc, 0x82, {"\xE9", false}},     // é in the locale's own set
+      {"ISO-8859-1", kXtermAcsc, 0xF8, {"\xB0", false}},     // ° too
       {"ISO-8859-1", kXtermAcsc, 0xC9, {"l", true}},
-      {"KOI8-R", kXtermAcsc, 0xC4, {"q", true}},        // KOI8-R's ─ is 0x80, a control code elsewhere
-      {"KOI8-R", kXtermAcsc, 0xCD, {"\xA0", false}},    // its ═ is 0xA0
+      {"KOI8-R", kXtermAcsc, 0xC4, {"q", true}},      // KOI8-R's ─ is 0x80, a control code elsewhere
+      {"KOI8-R", kXtermAcsc, 0xCD, {"\xA0", false}},  // its ═ is 0xA0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.codeset) + " code " + std::to_string(c.code));
@@ -82,7 +82,10 @@ TEST(TerminalCharset, TypedBytesBecomeCharacters) {
       {"UTF-8", "\xE2\x95\x94", DecodedChar::Complete, U'╔', 3},
       {"UTF-8", "\xE2\x95", DecodedChar::Incomplete, 0, 0},
       {"UTF-8", "\xC3", DecodedChar::Incomplete, 0, 0},
-      {"UTF-8", "\xC3" "a", DecodedChar::Invalid, 0, 0},
+      {"UTF-8",
+       "\xC3"
+       "a",
+       DecodedChar::Invalid, 0, 0},
       {"UTF-8", "\xE5", DecodedChar::Incomplete, 0, 0},  // eighth-bit å: a lead byte, waiting for more
       {"UTF-8", "\xFF", DecodedChar::Invalid, 0, 0},
       {"UTF-8", "\xE0\x80\x80", DecodedChar::Invalid, 0, 0},  // overlong

@@ -84,7 +84,7 @@ std::optional<DosKey> tildeKey(int n, int bits) {
   }
   if (n >= 11 && n <= 15) return functionKey(n - 10, bits);  // F1-F5
   if (n >= 17 && n <= 21) return functionKey(n - 11, bits);  // F6-F10
-  return std::nullopt;  // F11 and above, and the keys the PC does not have
+  return std::nullopt;                                       // F11 and above, and the keys the PC does not have
 }
 
 // The key a final byte names in either cursor-key mode: the cursor keys, Home, End, the keypad's middle
@@ -157,7 +157,9 @@ std::vector<TerminalEvent> TerminalDecoder::timeout() {
   return out;
 }
 
-void TerminalDecoder::key(DosKey k, std::vector<TerminalEvent>& out) { out.push_back(TerminalEvent::keyEvent(std::move(k))); }
+void TerminalDecoder::key(DosKey k, std::vector<TerminalEvent>& out) {
+  out.push_back(TerminalEvent::keyEvent(std::move(k)));
+}
 
 void TerminalDecoder::startSequence(State s) {
   state_ = s;
@@ -261,13 +263,17 @@ void TerminalDecoder::csi(unsigned char b, std::vector<TerminalEvent>& out) {
     return;
   }
   if (b >= 0x30 && b <= 0x3f) {
-    if (!intermediates_.empty() || params_.size() >= kMaxParameterBytes) overlong_ = true;
-    else params_.push_back(static_cast<char>(b));
+    if (!intermediates_.empty() || params_.size() >= kMaxParameterBytes)
+      overlong_ = true;
+    else
+      params_.push_back(static_cast<char>(b));
     return;
   }
   if (b >= 0x20 && b <= 0x2f) {
-    if (intermediates_.size() >= kMaxParameterBytes) overlong_ = true;
-    else intermediates_.push_back(static_cast<char>(b));
+    if (intermediates_.size() >= kMaxParameterBytes)
+      overlong_ = true;
+    else
+      intermediates_.push_back(static_cast<char>(b));
     return;
   }
   if (b == 0x7f) return;
@@ -324,8 +330,10 @@ void TerminalDecoder::csi(unsigned char b, std::vector<TerminalEvent>& out) {
 
 void TerminalDecoder::ss3(unsigned char b, std::vector<TerminalEvent>& out) {
   if (b >= 0x30 && b <= 0x3f) {
-    if (params_.size() >= kMaxParameterBytes) overlong_ = true;
-    else params_.push_back(static_cast<char>(b));
+    if (params_.size() >= kMaxParameterBytes)
+      overlong_ = true;
+    else
+      params_.push_back(static_cast<char>(b));
     return;
   }
   bool alt = altEscape_;
@@ -337,11 +345,16 @@ void TerminalDecoder::ss3(unsigned char b, std::vector<TerminalEvent>& out) {
     int modifier = values->empty() ? 1 : values->back();
     int bits = modifierBits(modifier, alt);
     std::optional<DosKey> k;
-    if (b >= 'a' && b <= 'd') k = letterKey(static_cast<unsigned char>(b - 'a' + 'A'), bits | 4);  // rxvt's Ctrl
-    else if (b == 'M') k = plain('\r');                                      // the keypad's Enter
-    else if (b == 'X') k = plain('=');
-    else if (b >= 'j' && b <= 'y') k = plain("*+,-./0123456789"[b - 'j']);  // the keypad in its own mode
-    else k = letterKey(b, bits);
+    if (b >= 'a' && b <= 'd')
+      k = letterKey(static_cast<unsigned char>(b - 'a' + 'A'), bits | 4);  // rxvt's Ctrl
+    else if (b == 'M')
+      k = plain('\r');  // the keypad's Enter
+    else if (b == 'X')
+      k = plain('=');
+    else if (b >= 'j' && b <= 'y')
+      k = plain("*+,-./0123456789"[b - 'j']);  // the keypad in its own mode
+    else
+      k = letterKey(b, bits);
     if (k) key(*k, out);
     return;
   }
@@ -381,9 +394,12 @@ void TerminalDecoder::mouse(int code, int column, int row, bool release, std::ve
   int button = code & 3;
   int bit = button == 0 ? 1 : button == 1 ? 4 : button == 2 ? 2 : 0;
   if (!motion) {
-    if (release) buttons_ &= ~bit;
-    else if (button == 3) buttons_ = 0;  // the normal encoding's release names no button
-    else buttons_ |= bit;
+    if (release)
+      buttons_ &= ~bit;
+    else if (button == 3)
+      buttons_ = 0;  // the normal encoding's release names no button
+    else
+      buttons_ |= bit;
   }
   out.push_back(TerminalEvent::mouseEvent(column - 1, row - 1, buttons_));
 }

@@ -18,9 +18,9 @@ namespace zed {
 struct TerminalEvent {
   enum class Kind { Key, Mouse };
   Kind kind = Kind::Key;
-  DosKey key;                          // Key
-  int column = 0, row = 0;             // Mouse: the pointer's cell, 0-based
-  int buttons = 0;                     // Mouse: the buttons down, 1 left, 2 right, 4 middle
+  DosKey key;               // Key
+  int column = 0, row = 0;  // Mouse: the pointer's cell, 0-based
+  int buttons = 0;          // Mouse: the buttons down, 1 left, 2 right, 4 middle
 
   static TerminalEvent keyEvent(DosKey k) { return {Kind::Key, std::move(k), 0, 0, 0}; }
   static TerminalEvent mouseEvent(int column, int row, int buttons) { return {Kind::Mouse, {}, column, row, buttons}; }
@@ -59,13 +59,13 @@ class TerminalDecoder {
 
   TerminalCharset charset_;
   State state_ = State::Ground;
-  bool altEscape_ = false;     // ESC ESC: the sequence that follows is pressed with Alt
-  std::string params_;         // parameter bytes of a CSI or SS3 sequence
-  std::string intermediates_;  // intermediate bytes of a CSI sequence
-  bool overlong_ = false;      // more parameter bytes than any key sends: dropped at its end
-  std::string held_;           // the bytes of a character or of a normal mouse report so far
-  bool dropCharacter_ = false; // the character after ESC (an Alt+character the PC has no key for)
-  int buttons_ = 0;            // mouse buttons down
+  bool altEscape_ = false;      // ESC ESC: the sequence that follows is pressed with Alt
+  std::string params_;          // parameter bytes of a CSI or SS3 sequence
+  std::string intermediates_;   // intermediate bytes of a CSI sequence
+  bool overlong_ = false;       // more parameter bytes than any key sends: dropped at its end
+  std::string held_;            // the bytes of a character or of a normal mouse report so far
+  bool dropCharacter_ = false;  // the character after ESC (an Alt+character the PC has no key for)
+  int buttons_ = 0;             // mouse buttons down
 };
 
 }  // namespace zed

@@ -18,7 +18,9 @@ namespace {
 
 using Ev = TerminalEvent;
 
-Ev ext(int scan, bool ctrl = false) { return Ev::keyEvent({std::string(1, '\0') + static_cast<char>(scan), ctrl, false}); }
+Ev ext(int scan, bool ctrl = false) {
+  return Ev::keyEvent({std::string(1, '\0') + static_cast<char>(scan), ctrl, false});
+}
 Ev ch(int c, bool ctrl = false) { return Ev::keyEvent({std::string(1, static_cast<char>(c)), ctrl, false}); }
 Ev insertKey() { return Ev::keyEvent({std::string(1, '\0') + static_cast<char>(82), false, true}); }
 Ev mouse(int column, int row, int buttons) { return Ev::mouseEvent(column, row, buttons); }
@@ -78,13 +80,23 @@ TEST(TerminalDecoder, BytesBecomeThePcsKeysAndMouseReports) {
       {"a character split across reads", {"\xe2", "\x95", "\x94"}, {ch(201)}},
       // ESC, Alt.
       {"ESC alone, after the escape delay", {"\x1b"}, {kEscKey}},
-      {"ESC e in one burst is Alt-E", {"\x1b" "e"}, {ext(18)}},
+      {"ESC e in one burst is Alt-E",
+       {"\x1b"
+        "e"},
+       {ext(18)}},
       {"Alt in either case, split across reads", {"\x1b", "C", "\x1bq"}, {ext(46), ext(16)}},
       {"ESC, a pause, then a letter", {"\x1b", "", "e"}, {kEscKey, ch('e')}},
-      {"Alt with the top row's keys", {"\x1b" "1\x1b" "0\x1b-\x1b="}, {ext(120), ext(129), ext(130), ext(131)}},
+      {"Alt with the top row's keys",
+       {"\x1b"
+        "1\x1b"
+        "0\x1b-\x1b="},
+       {ext(120), ext(129), ext(130), ext(131)}},
       {"ESC ESC", {"\x1b\x1b"}, {kEscKey, kEscKey}},
       {"three ESCs", {"\x1b\x1b\x1b"}, {kEscKey, kEscKey, kEscKey}},
-      {"ESC ESC e", {"\x1b\x1b" "e"}, {kEscKey, ext(18)}},
+      {"ESC ESC e",
+       {"\x1b\x1b"
+        "e"},
+       {kEscKey, ext(18)}},
       {"ESC O alone is Alt-O", {"\x1bO"}, {ext(24)}},
       {"Alt with a key the PC has no Alt form of", {"\x1b[", "", "\x1b\r\x1b\xc3\xa5\x1b!"}, {}},
       {"ESC ESC and a sequence: Alt with the key", {"\x1b\x1b[A\x1b\x1bOB"}, {ext(152), ext(160)}},
@@ -93,7 +105,8 @@ TEST(TerminalDecoder, BytesBecomeThePcsKeysAndMouseReports) {
       {"cursor keys in the application mode", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {ext(72), ext(80), ext(77), ext(75)}},
       {"Home and End", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {ext(71), ext(79), ext(71), ext(79)}},
       {"the keypad's 5", {"\x1b[E\x1bOE\x1b[G"}, {ext(76), ext(76), ext(76)}},
-      {"Ctrl, Alt and Shift with cursor keys", {"\x1b[1;5A\x1b[1;3D\x1b[1;2B\x1b[1;7C\x1b[1;5H\x1b[1;6F"},
+      {"Ctrl, Alt and Shift with cursor keys",
+       {"\x1b[1;5A\x1b[1;3D\x1b[1;2B\x1b[1;7C\x1b[1;5H\x1b[1;6F"},
        {ext(141, true), ext(155), ext(80), ext(116, true), ext(119, true), ext(117, true)}},
       {"Meta counts as nothing", {"\x1b[1;9A\x1b[1;13A"}, {ext(72), ext(141, true)}},
       {"the older modifier forms", {"\x1b[5A\x1bO5D\x1bO1;3C"}, {ext(141, true), ext(115, true), ext(157)}},
@@ -102,27 +115,38 @@ TEST(TerminalDecoder, BytesBecomeThePcsKeysAndMouseReports) {
       // The editing keys.
       {"Insert, Delete, PgUp, PgDn", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {insertKey(), ext(83), ext(73), ext(81)}},
       {"Home and End of the vt220 and rxvt", {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}, {ext(71), ext(79), ext(71), ext(79)}},
-      {"editing keys with modifiers", {"\x1b[3;5~\x1b[5;5~\x1b[6;3~\x1b[2;2~\x1b[5^\x1b[6@"},
+      {"editing keys with modifiers",
+       {"\x1b[3;5~\x1b[5;5~\x1b[6;3~\x1b[2;2~\x1b[5^\x1b[6@"},
        {ext(147, true), ext(132, true), ext(161), insertKey(), ext(132, true), ext(118, true)}},
       // Function keys.
       {"F1-F4 in SS3 form", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {ext(59), ext(60), ext(61), ext(62)}},
-      {"F1-F10 in CSI n ~ form", {"\x1b[11~\x1b[14~\x1b[15~\x1b[17~\x1b[21~"},
+      {"F1-F10 in CSI n ~ form",
+       {"\x1b[11~\x1b[14~\x1b[15~\x1b[17~\x1b[21~"},
        {ext(59), ext(62), ext(63), ext(64), ext(68)}},
       {"the Linux console's F1-F5", {"\x1b[[A\x1b[[E"}, {ext(59), ext(63)}},
-      {"function keys with modifiers", {"\x1b[1;2P\x1b[15;5~\x1b[21;3~\x1bO2S"},
+      {"function keys with modifiers",
+       {"\x1b[1;2P\x1b[15;5~\x1b[21;3~\x1bO2S"},
        {ext(84), ext(98, true), ext(113), ext(87)}},
       {"Shift+Tab", {"\x1b[Z"}, {ext(15)}},
       {"the keypad in its own mode", {"\x1bOj\x1bOp\x1bOy\x1bOM\x1bOn"}, {ch('*'), ch('0'), ch('9'), ch(13), ch('.')}},
       // Mouse reports.
-      {"SGR press, drag and release", {"\x1b[<0;45;2M\x1b[<32;46;3M\x1b[<0;46;3m"},
+      {"SGR press, drag and release",
+       {"\x1b[<0;45;2M\x1b[<32;46;3M\x1b[<0;46;3m"},
        {mouse(44, 1, 1), mouse(45, 2, 1), mouse(45, 2, 0)}},
-      {"SGR right and middle buttons", {"\x1b[<2;1;1M\x1b[<1;1;1M\x1b[<2;1;1m\x1b[<1;1;1m"},
+      {"SGR right and middle buttons",
+       {"\x1b[<2;1;1M\x1b[<1;1;1M\x1b[<2;1;1m\x1b[<1;1;1m"},
        {mouse(0, 0, 2), mouse(0, 0, 6), mouse(0, 0, 4), mouse(0, 0, 0)}},
       {"the wheel is dropped", {"\x1b[<64;10;10M\x1b[<65;10;10M"}, {}},
-      {"normal encoding press and release", {"\x1b[M\x20\x4d\x22\x1b[M\x23\x4d\x22"}, {mouse(44, 1, 1), mouse(44, 1, 0)}},
-      {"a report split across reads", {"\x1b[<0;4", "5;2", "M\x1b[M", "\x20\x4d", "\x22"}, {mouse(44, 1, 1), mouse(44, 1, 1)}},
+      {"normal encoding press and release",
+       {"\x1b[M\x20\x4d\x22\x1b[M\x23\x4d\x22"},
+       {mouse(44, 1, 1), mouse(44, 1, 0)}},
+      {"a report split across reads",
+       {"\x1b[<0;4", "5;2", "M\x1b[M", "\x20\x4d", "\x22"},
+       {mouse(44, 1, 1), mouse(44, 1, 1)}},
       // Keys among others.
-      {"keys and sequences in one read", {"ab\x1b[Acd\x1bOPe"}, {ch('a'), ch('b'), ext(72), ch('c'), ch('d'), ext(59), ch('e')}},
+      {"keys and sequences in one read",
+       {"ab\x1b[Acd\x1bOPe"},
+       {ch('a'), ch('b'), ext(72), ch('c'), ch('d'), ext(59), ch('e')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,34 +158,58 @@ TEST(TerminalDecoder, BytesBecomeThePcsKeysAndMouseReports) {
 // A terminal that is not UTF-8 types in the locale's own set: Latin-1's a-ring is one byte.
 TEST(TerminalDecoder, CharactersComeInTheLocalesSet) {
   TerminalDecoder latin1("ISO-8859-1");
-  std::vector<Ev> got = latin1.feed("\xe5\xe9" "a\x1b" "e");
+  std::vector<Ev> got = latin1.feed(
+      "\xe5\xe9"
+      "a\x1b"
+      "e");
   EXPECT_EQ(got, (std::vector<Ev>{ch(0x86), ch(130), ch('a'), ext(18)})) << describe(got);
 }
 
 // Complete sequences that mean no PC key: each is dropped whole, and the key after it is that key alone.
 TEST(TerminalDecoder, SequencesOfNoPcKeyAreDroppedWhole) {
   const char* const sequences[] = {
-      "\x1b[23~", "\x1b[24~", "\x1b[25~", "\x1b[34;2~", "\x1b[1;2X",          // F11 and above, unknown keys
-      "\x1b[I", "\x1b[O",                                                     // focus reports
-      "\x1b[?64;1;2c", "\x1b[>1;2;3c", "\x1b[=1u", "\x1b[?1;2$y",             // answer-backs, private sequences
-      "\x1b[24;80R", "\x1b[1;2;3A", "\x1b[1:5A", "\x1b[200~", "\x1b[201~",   // reports, sub-parameters, paste marks
-      "\x1b[2 q", "\x1b[1$~", "\x1bOz", "\x1bO;;;;P", "\x1b[[Z",
+      "\x1b[23~",
+      "\x1b[24~",
+      "\x1b[25~",
+      "\x1b[34;2~",
+      "\x1b[1;2X",  // F11 and above, unknown keys
+      "\x1b[I",
+      "\x1b[O",  // focus reports
+      "\x1b[?64;1;2c",
+      "\x1b[>1;2;3c",
+      "\x1b[=1u",
+      "\x1b[?1;2$y",  // answer-backs, private sequences
+      "\x1b[24;80R",
+      "\x1b[1;2;3A",
+      "\x1b[1:5A",
+      "\x1b[200~",
+      "\x1b[201~",  // reports, sub-parameters, paste marks
+      "\x1b[2 q",
+      "\x1b[1$~",
+      "\x1bOz",
+      "\x1bO;;;;P",
+      "\x1b[[Z",
       "\x1b[99999999999999999999999999999999999999999999999999999999999999~",  // longer than any key's
-      "\x1b[<0;1M", "\x1b[<1;2;3;4M", "\x1b[<0;1;1X",                           // malformed mouse reports
+      "\x1b[<0;1M",
+      "\x1b[<1;2;3;4M",
+      "\x1b[<0;1;1X",  // malformed mouse reports
   };
   for (const char* s : sequences) {
     SCOPED_TRACE(describe(decode({s})) + " from " + std::string(s + 1));
     EXPECT_EQ(decode({s}), std::vector<Ev>{});
     EXPECT_EQ(decode({std::string(s) + "a"}), std::vector<Ev>{ch('a')});
     std::string bytes = s;
-    EXPECT_EQ(decode({bytes.substr(0, bytes.size() / 2), bytes.substr(bytes.size() / 2) + "a"}), std::vector<Ev>{ch('a')});
+    EXPECT_EQ(decode({bytes.substr(0, bytes.size() / 2), bytes.substr(bytes.size() / 2) + "a"}),
+              std::vector<Ev>{ch('a')});
   }
 }
 
 // A sequence cut off by ESC or a control code is dropped; what cut it off counts.
 TEST(TerminalDecoder, ACutOffSequenceIsDroppedAndWhatCutItOffCounts) {
   EXPECT_EQ(decode({"\x1b[1;\x1b[B"}), std::vector<Ev>{ext(80)});
-  EXPECT_EQ(decode({"\x1bO\x1b" "e"}), std::vector<Ev>{ext(18)});
+  EXPECT_EQ(decode({"\x1bO\x1b"
+                    "e"}),
+            std::vector<Ev>{ext(18)});
   EXPECT_EQ(decode({"\x1b[12\r"}), std::vector<Ev>{ch(13)});
   EXPECT_EQ(decode({"\x1b[1;5", ""}), std::vector<Ev>{});  // silence: an unfinished sequence is dropped
   EXPECT_EQ(decode({"\x1b[1;5", "", "A"}), std::vector<Ev>{ch('A')});
@@ -174,18 +222,19 @@ TEST(TerminalDecoder, TheKeysOfEachTerminalDescription) {
     Ev event;
   };
   const Key keys[] = {
-      {"kcuu1", ext(72)}, {"kcud1", ext(80)}, {"kcub1", ext(75)}, {"kcuf1", ext(77)}, {"khome", ext(71)},
-      {"kend", ext(79)},  {"kich1", insertKey()}, {"kdch1", ext(83)}, {"kpp", ext(73)}, {"knp", ext(81)},
-      {"kcbt", ext(15)},  {"kf1", ext(59)},  {"kf2", ext(60)},  {"kf3", ext(61)},  {"kf4", ext(62)},
-      {"kf5", ext(63)},   {"kf6", ext(64)},  {"kf7", ext(65)},  {"kf8", ext(66)},  {"kf9", ext(67)},
-      {"kf10", ext(68)},  {"kUP5", ext(141, true)}, {"kDN3", ext(160)}, {"kLFT5", ext(115, true)},
-      {"kRIT3", ext(157)}, {"kHOM5", ext(119, true)}, {"kEND5", ext(117, true)}, {"kPRV5", ext(132, true)},
+      {"kcuu1", ext(72)},        {"kcud1", ext(80)},        {"kcub1", ext(75)},        {"kcuf1", ext(77)},
+      {"khome", ext(71)},        {"kend", ext(79)},         {"kich1", insertKey()},    {"kdch1", ext(83)},
+      {"kpp", ext(73)},          {"knp", ext(81)},          {"kcbt", ext(15)},         {"kf1", ext(59)},
+      {"kf2", ext(60)},          {"kf3", ext(61)},          {"kf4", ext(62)},          {"kf5", ext(63)},
+      {"kf6", ext(64)},          {"kf7", ext(65)},          {"kf8", ext(66)},          {"kf9", ext(67)},
+      {"kf10", ext(68)},         {"kUP5", ext(141, true)},  {"kDN3", ext(160)},        {"kLFT5", ext(115, true)},
+      {"kRIT3", ext(157)},       {"kHOM5", ext(119, true)}, {"kEND5", ext(117, true)}, {"kPRV5", ext(132, true)},
       {"kNXT5", ext(118, true)}, {"kDC5", ext(147, true)},
   };
   int null = ::open("/dev/null", O_WRONLY);
   int tried = 0;
-  for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "tmux-256color", "linux",
-                           "vt220", "rxvt-unicode", "putty", "konsole", "gnome"}) {
+  for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "tmux-256color", "linux", "vt220",
+                           "rxvt-unicode", "putty", "konsole", "gnome"}) {
     int error = 0;
     if (setupterm(const_cast<char*>(term), null, &error) != OK) continue;
     ++tried;
@@ -223,7 +272,8 @@ TEST(TerminalDecoder, TheKeysOfEachTerminalDescription) {
 // Any bytes at all: the events are well formed and nothing is held after the escape delay.
 TEST(TerminalDecoder, AnyBytesGiveWellFormedEvents) {
   std::mt19937 random(11);
-  const std::string pieces[] = {"\x1b", "[", "O", "<", ";", "1", "5", "~", "M", "m", "A", "?", "\xc3", "\xa5", "\x80", " "};
+  const std::string pieces[] = {"\x1b", "[", "O", "<", ";",    "1",    "5",    "~",
+                                "M",    "m", "A", "?", "\xc3", "\xa5", "\x80", " "};
   TerminalDecoder d;
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;

@@ -132,8 +132,10 @@ void TerminalDisplay::markAllChanged() { s_->redrawAll = true; }
 const TerminalCharset& TerminalDisplay::charset() const { return s_->charset; }
 
 void TerminalDisplay::update() {
-  if (s_->fullScreen) s_->render();
-  else s_->renderLine();
+  if (s_->fullScreen)
+    s_->render();
+  else
+    s_->renderLine();
 }
 
 std::string TerminalDisplay::restoreBytes() const {
@@ -201,8 +203,8 @@ void TerminalDisplay::enterFullScreen(TerminalSession& session) {
 
 short TerminalDisplay::State::pairFor(const TerminalStyle& style) {
   if (style.foreground < 0) return 0;
-  PairTable::Assignment a = pairs.pairFor(style.foreground, style.background,
-                                          [this](int fg, int bg) { return coloursShown(fg, bg); });
+  PairTable::Assignment a =
+      pairs.pairFor(style.foreground, style.background, [this](int fg, int bg) { return coloursShown(fg, bg); });
   if (a.setUp) {
     init_pair(static_cast<short>(a.pair), static_cast<short>(style.foreground), static_cast<short>(style.background));
     for (Look& look : looks) look.known = false;

@@ -27,18 +27,17 @@ class FirstScreen : public ::testing::Test {
   // zd-menu's first complete screen (frame, titles, status line) on TERM `term` in locale `lang`; the
   // program is left again with ESC.
   bench::FirstScreen run(const std::string& term, const std::string& lang, Screen* screen) {
-    bench::Subject subject{
-        "zd-menu",
-        {std::string(ZED_BINARY_DIR) + "/bin/zd-menu", "/Z"},
-        {"TERM=" + term, "LANG=" + lang, "LC_ALL=" + lang, "ZDCT=Z", "ESCDELAY=25", "HOME=" + scratch.str(),
-         "PATH=/usr/bin:/bin"},
-        scratch.str(),
-        "",
-        [](const Screen& s) {
-          std::string half = s.text(24, 8, 2);
-          return (s.at(20, 78).ch == U'╝' || s.at(20, 78).ch == U'┘') && (half == "AM" || half == "PM") &&
-                 s.contains("Editor");
-        }};
+    bench::Subject subject{"zd-menu",
+                           {std::string(ZED_BINARY_DIR) + "/bin/zd-menu", "/Z"},
+                           {"TERM=" + term, "LANG=" + lang, "LC_ALL=" + lang, "ZDCT=Z", "ESCDELAY=25",
+                            "HOME=" + scratch.str(), "PATH=/usr/bin:/bin"},
+                           scratch.str(),
+                           "",
+                           [](const Screen& s) {
+                             std::string half = s.text(24, 8, 2);
+                             return (s.at(20, 78).ch == U'╝' || s.at(20, 78).ch == U'┘') &&
+                                    (half == "AM" || half == "PM") && s.contains("Editor");
+                           }};
     bench::SessionProbe probe(subject);
     bench::FirstScreen first = probe.firstScreen(std::chrono::seconds(20));
     *screen = probe.screen();

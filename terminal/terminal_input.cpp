@@ -5,11 +5,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <deque>
 
 #include "terminal/terminal_charset.h"
@@ -76,8 +76,10 @@ struct TerminalInput::State {
   void take(const std::vector<TerminalEvent>& events, Pumped& result) {
     for (const TerminalEvent& e : events) {
       result.events = true;
-      if (e.kind == TerminalEvent::Kind::Key) keys.push_back(e.key);
-      else if (mouse) mouseQueue.report(e.column, e.row, e.buttons);
+      if (e.kind == TerminalEvent::Kind::Key)
+        keys.push_back(e.key);
+      else if (mouse)
+        mouseQueue.report(e.column, e.row, e.buttons);
     }
   }
   // Reads what is there now; false when nothing was.

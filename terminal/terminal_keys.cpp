@@ -46,8 +46,10 @@ void KeyboardFlags::keyRead(const DosKey& key) {
 
 void KeyboardFlags::locksReported(uint8_t lockBits) {
   lockBits &= 16 | 32 | 64;
-  if (!lastLocks_) value_ = static_cast<uint8_t>((value_ & ~(16 | 32 | 64)) | lockBits);
-  else value_ ^= static_cast<uint8_t>(*lastLocks_ ^ lockBits);
+  if (!lastLocks_)
+    value_ = static_cast<uint8_t>((value_ & ~(16 | 32 | 64)) | lockBits);
+  else
+    value_ ^= static_cast<uint8_t>(*lastLocks_ ^ lockBits);
   lastLocks_ = lockBits;
 }
 

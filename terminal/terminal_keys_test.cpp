@@ -17,12 +17,12 @@ TEST(ModifiedCursorKey, CtrlAndAltGiveTheirOwnScanCodes) {
   DosKey shiftInsert = ext(82);
   shiftInsert.toggleInsert = true;
   const Case cases[] = {
-      {"kUP", 5, ext(141, true)},  {"kDN", 6, ext(145, true)}, {"kLFT", 7, ext(115, true)},
+      {"kUP", 5, ext(141, true)},  {"kDN", 6, ext(145, true)},  {"kLFT", 7, ext(115, true)},
       {"kRIT", 5, ext(116, true)}, {"kHOM", 5, ext(119, true)}, {"kEND", 5, ext(117, true)},
       {"kPRV", 5, ext(132, true)}, {"kNXT", 5, ext(118, true)}, {"kLFT", 3, ext(155)},
       {"kUP", 2, ext(72)},         {"kIC", 2, shiftInsert},     {"kUP", 1, ext(72)},
-      {"kDC", 1, ext(83)},         {"kUP", 0, std::nullopt},
-      {"kUP", 9, std::nullopt},    {"kF1", 5, std::nullopt},
+      {"kDC", 1, ext(83)},         {"kUP", 0, std::nullopt},    {"kUP", 9, std::nullopt},
+      {"kF1", 5, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.base) + std::to_string(c.modifier));

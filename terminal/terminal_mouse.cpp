@@ -12,8 +12,10 @@ void MouseQueue::reset() {
 void MouseQueue::report(int column, int row, int buttons) {
   MouseRegisters r{buttons, std::clamp(column, 0, kScreenColumns - 1) * 8, std::clamp(row, 0, kScreenRows - 1) * 8};
   MouseRegisters& last = waiting_.empty() ? current_ : waiting_.back();
-  if (last.buttons == r.buttons) last = r;
-  else waiting_.push_back(r);
+  if (last.buttons == r.buttons)
+    last = r;
+  else
+    waiting_.push_back(r);
 }
 
 MouseRegisters MouseQueue::read() {

@@ -102,8 +102,7 @@ std::string TerminalPc::readKey() {
   // A program that polls without pause would keep a processor busy. After a run of empty reads a read
   // waits until input comes, the terminal changes its size or the next second begins; never while keys or
   // a change of the mouse buttons are still to be read.
-  const bool wait =
-      !s.input.keysWaiting() && s.emptyReads >= kInstantEmptyReads && !s.input.mouseQueue().waiting();
+  const bool wait = !s.input.keysWaiting() && s.emptyReads >= kInstantEmptyReads && !s.input.mouseQueue().waiting();
   // The screen goes out when the program is about to wait: whatever it drew since (a whole first screen,
   // status line included) is one update.
   if (wait) s.update();
@@ -154,7 +153,12 @@ ClockReading TerminalPc::clock() {
   ::clock_gettime(CLOCK_REALTIME, &ts);
   struct tm t;
   ::localtime_r(&ts.tv_sec, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+  return {t.tm_year + 1900,
+          t.tm_mon + 1,
+          t.tm_mday,
+          t.tm_hour,
+          t.tm_min,
+          t.tm_sec,
           static_cast<int>(ts.tv_nsec / 10000000)};
 }
 

@@ -59,8 +59,8 @@ TerminalRefused unknownTerminalType() {
 void requireCursorAddressing() {
   if (capability("cup")) return;
   std::string term = termName();  // ncurses reads an unset TERM as the type "unknown"
-  throw TerminalRefused(terminalTypeRefusal(
-      term.empty() ? TerminalTypeProblem::Unset : TerminalTypeProblem::NoCursorAddressing, term));
+  throw TerminalRefused(
+      terminalTypeRefusal(term.empty() ? TerminalTypeProblem::Unset : TerminalTypeProblem::NoCursorAddressing, term));
 }
 
 void writeAll(const std::string& bytes) {

@@ -10,17 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "editor/editor.h"
 #include "frame/program.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed {
 
 // Readable failure messages for menus.
 inline void PrintTo(const MenuItem& item, std::ostream* os) {
-  *os << "{\"" << item.title << "\", \"" << item.path << "\", \"" << item.filename << "\", " << item.pauseAfter
-      << "}";
+  *os << "{\"" << item.title << "\", \"" << item.path << "\", \"" << item.filename << "\", " << item.pauseAfter << "}";
 }
 inline void PrintTo(const Menu& menu, std::ostream* os) {
   *os << "colours " << menu.borderColor << "/" << menu.normalColor << "/" << menu.highlightSet << ";";

@@ -5,16 +5,16 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "app/program.h"
 #include "console/cp437.h"
-#include "testsupport/scratch_dir.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
 #include "menudata/locate.h"
 #include "menuscreen/menuscreen.h"
+#include "testsupport/scratch_dir.h"
 
 namespace zed::test {
 

@@ -1,11 +1,11 @@
 // A scratch directory on the host for tests: made fresh, removed with everything in it at the end.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <cstdlib>
 
 namespace zed {
 

@@ -49,9 +49,23 @@ class TmuxSession {
               const std::string& term = "screen") {
     static std::atomic<int> counter{0};
     socket_ = "zedtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    std::vector<std::string> args{"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d",
-                                  "-x", std::to_string(width), "-y", std::to_string(height),
-                                  "-e", "TERM=" + term, "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8"};
+    std::vector<std::string> args{"tmux",
+                                  "-L",
+                                  socket_,
+                                  "-f",
+                                  "/dev/null",
+                                  "new-session",
+                                  "-d",
+                                  "-x",
+                                  std::to_string(width),
+                                  "-y",
+                                  std::to_string(height),
+                                  "-e",
+                                  "TERM=" + term,
+                                  "-e",
+                                  "LANG=C.UTF-8",
+                                  "-e",
+                                  "LC_ALL=C.UTF-8"};
     for (const std::string& e : env) {
       args.push_back("-e");
       args.push_back(e);
