@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bench/screen_model.h"
+#include "testsupport/screen_model.h"
 
 namespace zed::bench {
 

@@ -8,7 +8,7 @@
 
 #include "bench/pty_session.h"
 #include "bench/repaint_floor.h"
-#include "bench/screen_model.h"
+#include "testsupport/screen_model.h"
 
 namespace zed::bench {
 

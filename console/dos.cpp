@@ -14,8 +14,8 @@
 
 #include "console/dos_text.h"
 #include "console/errors.h"
-#include "console/file_commit.h"
-#include "console/host_file.h"
+#include "host/file_commit.h"
+#include "host/host_file.h"
 
 namespace zed {
 
@@ -25,36 +25,6 @@ constexpr int kFileNumbers = 15;
 constexpr size_t kReadBufferSize = 65536;  // more than any menu file
 
 }  // namespace
-
-int dosErrorNumber(int error, const std::string& path) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return err::kDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return err::kPermissionDenied;
-    case ENOENT:
-      return isDirectory(parentOf(path)) ? err::kFileNotFound : err::kPathNotFound;
-    case ENOTDIR:
-    case ELOOP:
-      return err::kPathNotFound;
-    case EISDIR:
-      return err::kPathFileAccessError;
-    case EIO:
-      return err::kDeviceIoError;
-    case ENAMETOOLONG:
-    case EINVAL:
-      return err::kBadFileName;
-    case EMFILE:
-    case ENFILE:
-      return err::kIllegalFunctionCall;
-    default:
-      return err::kPathFileAccessError;
-  }
-}
 
 Dos::Dos(HostDosView view, std::map<std::string, std::string> environment, std::string commandTail)
     : view_(std::move(view)), environment_(std::move(environment)), commandTail_(std::move(commandTail)) {}

@@ -9,64 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "console/file_commit.h"
+#include "host/file_commit.h"
+#include "host/host_dos_view.h"
+#include "host/host_file.h"
 
 namespace zed {
-
-// DOS paths on the host. Drive letters map to host directories; names are matched exactly first,
-// then without regard to case; a name that matches nothing keeps its spelling.
-class HostDosView {
- public:
-  // `drives` maps upper-case letters to host directories; C: is "/" unless given.
-  // `hostCwd` is the host working directory the current drive and directory start from.
-  HostDosView(std::map<char, std::string> drives, const std::string& hostCwd);
-
-  // Names and words on their way from DOS to the host, and back: DOS text is code page 437, host text
-  // UTF-8. Every DOS name the view resolves passes through hostText; a host character that code page 437
-  // lacks (or a byte that is no UTF-8) reads as "?" on the DOS side.
-  static std::string hostText(const std::string& dosText);
-  static std::string dosText(const std::string& hostText);
-
-  // Drives named by ZED_DRIVE_C, ZED_DRIVE_D, ... in the host environment.
-  static std::map<char, std::string> drivesFromHostEnvironment();
-
-  // The host path a DOS path names (the file need not exist).
-  std::string hostPath(const std::string& dosPath) const;
-  // The host path of an existing regular file, with the .EXE/.COM rule; nullopt when there is none.
-  std::optional<std::string> existingFile(const std::string& dosPath) const;
-  bool directoryExists(const std::string& dosPath) const;
-
-  char currentDrive() const { return currentDrive_; }
-  // "C:\home\user", as the cd command prints it.
-  std::string currentDirectoryText() const;
-  std::string currentDirectoryText(char drive) const;
-  // The host directory of the current drive's current directory.
-  std::string currentHostDirectory() const;
-  // False when the drive is not mapped or the directory does not exist.
-  bool changeDrive(char drive);
-  bool changeDirectory(const std::string& dosPath);
-
-  // DOS name of a host directory: the drive whose directory is its longest leading part.
-  std::string dosNameOf(const std::string& hostDir) const;
-  // A host PATH in Unix form ("/usr/bin:/opt/m") in DOS form ("C:\usr\bin;C:\opt\m"); other values as they are.
-  std::string dosPathList(const std::string& hostPathList) const;
-
-  const std::map<char, std::string>& drives() const { return drives_; }
-
- private:
-  struct Split {
-    char drive;
-    std::vector<std::string> names;  // host names from the drive's root
-  };
-  std::optional<Split> split(const std::string& dosPath) const;
-  // The drive whose directory is the longest leading part of a host directory (C: when none is).
-  Split driveOf(const std::string& hostDir) const;
-  std::string resolveNames(const std::string& root, const std::vector<std::string>& names, bool lastMayBeProgram) const;
-
-  std::map<char, std::string> drives_;
-  std::map<char, std::vector<std::string>> currentDirs_;  // per drive, host names below the root
-  char currentDrive_ = 'C';
-};
 
 // One failure point of the file layer, for tests: called before each host operation; may throw RuntimeError.
 using FileFaultHook = std::function<void(const std::string& operation, const std::string& hostPath)>;
@@ -76,10 +23,6 @@ struct FileImage {
   std::string dosPath;
   std::string bytes;
 };
-
-// The DOS run-time error number for a failed host operation on `hostPath` (errno `hostErrno`): a missing
-// file is 53 when its directory exists, else 76.
-int dosErrorNumber(int hostErrno, const std::string& hostPath);
 
 class Dos {
  public:
@@ -108,7 +51,7 @@ class Dos {
   bool fileExists(const std::string& dosPath) const { return view_.existingFile(dosPath).has_value(); }
   // The whole file, or nullopt when it does not exist. Errors other than absence raise RuntimeError.
   std::optional<std::string> readWholeFile(const std::string& dosPath);
-  // Replaces several files as one (console/file_commit.h): under a lock against other writers, with the
+  // Replaces several files as one (host/file_commit.h): under a lock against other writers, with the
   // bytes `compose` makes from their current ones; each new file is written in full beside the old one,
   // then all are renamed over the old ones (over a symbolic link's target). Where the directory refuses a
   // new file but the old file may be written, the file is written in place. A file the user may not write
@@ -128,7 +71,7 @@ class Dos {
   // The user's state directory for zed: $XDG_STATE_HOME/zed, or ~/.local/state/zed; nullopt when the
   // environment names neither.
   std::optional<std::string> stateDirectory() const;
-  // Keeps copies of files below the state directory (console/file_commit.h, keepCopies): in `subdirectory`,
+  // Keeps copies of files below the state directory (host/file_commit.h, keepCopies): in `subdirectory`,
   // as the DOS name `stem` plus each extension, never over an earlier copy. Each copy's host path, empty
   // for one that could not be written (all of them when there is no state directory).
   std::vector<std::string> keepCopies(const std::string& subdirectory, const std::string& stem,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/headless_run.h"
+#include "testsupport/headless_run.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {

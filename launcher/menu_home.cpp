@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "console/host_file.h"
+#include "host/host_file.h"
 #include "launcher/launch_loop.h"
 
 namespace zed {

@@ -16,7 +16,7 @@
 #include "console/dos.h"
 #include "console/dos_text.h"
 #include "console/errors.h"
-#include "console/host_file.h"
+#include "host/host_file.h"
 #include "menudata/menu.h"
 #include "menudata/menu_text.h"
 #include "save/save.h"

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "console/dos.h"
-#include "console/terminal_type.h"
 #include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "launcher/batch_runner.h"
@@ -26,6 +25,7 @@
 #include "launcher/menu_text_command.h"
 #include "launcher/program_starter.h"
 #include "launcher/zed_options.h"
+#include "terminal/terminal_type.h"
 
 #ifndef ZED_VERSION
 #define ZED_VERSION "1.0"

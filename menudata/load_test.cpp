@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/headless_run.h"
 #include "menudata/locate.h"
+#include "testsupport/headless_run.h"
 #include "testsupport/menu_file_bytes.h"
 #include "testsupport/menu_of.h"
 #include "testsupport/scratch_dir.h"

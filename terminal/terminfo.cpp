@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "console/terminal_type.h"
+#include "terminal/terminal_type.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>

@@ -1,4 +1,4 @@
-#include "bench/screen_model.h"
+#include "testsupport/screen_model.h"
 
 #include <gtest/gtest.h>
 

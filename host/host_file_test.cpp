@@ -1,4 +1,4 @@
-#include "console/host_file.h"
+#include "host/host_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

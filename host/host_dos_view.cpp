@@ -1,4 +1,4 @@
-#include "console/dos.h"
+#include "host/host_dos_view.h"
 #include "console/dos_text.h"
 
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "console/terminal_type.h"
+#include "terminal/terminal_type.h"
 
 #include <cstdint>
 #include <fstream>

@@ -26,4 +26,8 @@ int writeAll(int fd, long offset, const std::string& bytes);
 // and may throw (the file is closed all the same). Returns 0 or the errno of a failed read.
 int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead = {});
 
+// The DOS run-time error number for a failed host operation on `hostPath` (errno `hostErrno`): a missing
+// file is 53 when its directory exists, else 76.
+int dosErrorNumber(int hostErrno, const std::string& hostPath);
+
 }  // namespace zed

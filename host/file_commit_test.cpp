@@ -1,6 +1,6 @@
 // Replacing files as one, through Dos::replaceFiles: exact bytes, modes and links, failures, kills and
 // signals in the middle, other writers, files the user may not write.
-#include "console/file_commit.h"
+#include "host/file_commit.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

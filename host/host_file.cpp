@@ -1,11 +1,10 @@
-#include "console/host_file.h"
+#include "host/host_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "console/dos.h"
 #include "console/errors.h"
 
 namespace zed {
@@ -77,6 +76,36 @@ int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& b
   }
   ::close(fd);
   return 0;
+}
+
+int dosErrorNumber(int error, const std::string& path) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return err::kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return err::kPermissionDenied;
+    case ENOENT:
+      return isDirectory(parentOf(path)) ? err::kFileNotFound : err::kPathNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return err::kPathNotFound;
+    case EISDIR:
+      return err::kPathFileAccessError;
+    case EIO:
+      return err::kDeviceIoError;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return err::kBadFileName;
+    case EMFILE:
+    case ENFILE:
+      return err::kIllegalFunctionCall;
+    default:
+      return err::kPathFileAccessError;
+  }
 }
 
 }  // namespace zed

@@ -1,4 +1,4 @@
-#include "console/file_commit.h"
+#include "host/file_commit.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,9 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include "console/dos.h"
 #include "console/errors.h"
-#include "console/host_file.h"
+#include "host/host_file.h"
 
 namespace zed {
 
