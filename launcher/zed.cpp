@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,126 +94,160 @@ std::string currentDirectory() {
   return cwd.c_str();
 }
 
+// What every start of the menu and every launch batch of one zed run share.
+struct Session {
+  const zed::ZedOptions& options;
+  std::map<std::string, std::string> environment;  // zed's own, read once at its start
+  std::string menuProgram;
+  std::string startDirectory;  // every menu start and every launch batch begins here
+  std::string tail{};          // the menu program's switches joined with blanks
+  std::map<char, std::string> drives{};
+  std::vector<std::string> menuEntries{};  // the menu program's environment before its own variables
+  std::optional<zed::EndReport> lastReport{};
+  bool batchWaited = false;
+};
+
+int usageError(const std::string& error) {
+  std::cerr << "zed: " << error << "\nTry 'zed --help' for more information.\n";
+  return 2;
+}
+
+int showHelpOrVersion(const zed::ZedOptions& options, const char* argv0) {
+  if (options.help)
+    std::cout << zed::zedHelpText(
+        zed::installedDocDir(ownDirectory(argv0), ZED_INSTALL_BINDIR, ZED_INSTALL_DOCDIR, ZED_DOC_DIR));
+  else
+    std::cout << "zed " << ZED_VERSION << '\n';
+  if (std::cout.flush()) return 0;
+  std::cerr << "zed: cannot write to standard output: " << std::strerror(errno) << '\n';
+  return 1;
+}
+
+int exportOrImport(const zed::ZedOptions& options) {
+  using namespace zed;
+  const HostPlace place{HostDosView::drivesFromHostEnvironment(), currentDirectory(),
+                        environmentMap(hostEnvironmentEntries())};
+  return options.exportMenu ? exportMenuText(options.menuFile, place, std::cout, std::cerr)
+                            : importMenuText(options.menuText, options.menuFile, place, std::cin, std::cerr);
+}
+
+// Why this terminal cannot show the menu, or "" when it can.
+std::string terminalRefusal(const std::map<std::string, std::string>& environment) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return "standard input and output must be a terminal";
+  zed::TerminalTypeProblem problem = zed::terminalTypeProblem(environment);
+  if (problem == zed::TerminalTypeProblem::None) return "";
+  auto term = environment.find("TERM");
+  return zed::terminalTypeRefusal(problem, term == environment.end() ? "" : term->second);
+}
+
+// A menu program killed outright (SIGKILL) leaves the terminal in its own modes, on its own screen, with
+// mouse reports on: all are put back.
+void giveTerminalBack(const termios* modes, const std::map<std::string, std::string>& environment) {
+  if (modes) ::tcsetattr(STDIN_FILENO, TCSANOW, modes);
+  const std::string giveBack = zed::terminalGiveBackBytes(environment);
+  if (::write(STDOUT_FILENO, giveBack.data(), giveBack.size()) < 0) {
+    // nothing more can be done for a terminal that takes no output
+  }
+}
+
+// Starts the menu program once and waits for it; its exit code, or nullopt when it could not be started.
+// What it reports through the report pipe is kept in the session.
+std::optional<int> runMenu(Session& session, bool pause) {
+  using namespace zed;
+  std::vector<std::string> env = menuEnvironment(session.menuEntries, pause);
+  std::vector<std::string> args{"zd-menu"};
+  args.insert(args.end(), session.options.switches.begin(), session.options.switches.end());
+  // The report pipe: its write end alone is inherited, by the menu program alone.
+  int report[2];
+  bool channel = ::pipe2(report, O_CLOEXEC | O_NONBLOCK) == 0;
+  if (channel) {
+    ::fcntl(report[1], F_SETFD, 0);
+    env.push_back(std::string(kReportVariable) + "=" + std::to_string(report[1]));
+  }
+  std::string error;
+  termios modes;
+  const bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
+  auto code = runHostProgram(session.menuProgram, args, session.startDirectory, &env, error);
+  if (code && *code > 128) giveTerminalBack(haveModes ? &modes : nullptr, session.environment);
+  session.lastReport.reset();
+  if (channel) {
+    ::close(report[1]);
+    session.lastReport = takeReport(report[0]);
+    ::close(report[0]);
+  }
+  if (!code)
+    std::cerr << "zed: cannot start " << session.menuProgram << ": " << error << '\n';
+  else if (session.lastReport)
+    std::cerr << errorLine(*session.lastReport) << '\n';
+  return code;
+}
+
+// Runs the menu's launch batch `batch` with `exitCode` as its errorlevel, once the last save of the menu has
+// been finished or undone.
+void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
+  using namespace zed;
+  const bool dryRun = session.options.dryRun;
+  Dos dos(HostDosView(session.drives, session.startDirectory), environmentMap(hostEnvironmentEntries()), "");
+  HostProgramStarter host(std::cerr);
+  DryRunStarter dry(std::cout);
+  ProgramStarter& starter = dryRun ? static_cast<ProgramStarter&>(dry) : host;
+  BatchRunner runner(dos, starter, std::cout);
+  if (!settleMenuFiles(dos, batch)) {
+    std::cerr << "zed: " << dos.view().hostPath(batch)
+              << ": the last save of this menu can be neither finished nor undone; the launch batch is not run\n";
+    return;
+  }
+  interruptedBatch = 0;
+  runner.interrupted = [] { return interruptedBatch != 0; };
+  runner.dryRun = dryRun;
+  session.batchWaited = false;
+  if (!dryRun)
+    runner.waitForKey = [&session] {
+      zed::waitForAnyKey();
+      session.batchWaited = true;
+    };
+  runner.runLaunchBatch(batch, exitCode);
+  std::cout.flush();
+}
+
+// The menu, its items and the menu again until the user leaves; zed's exit code.
+int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::string> environment, const char* argv0) {
+  using namespace zed;
+  installSignalHandlers();
+  Session session{options, std::move(environment), ownDirectory(argv0) + "/zd-menu", currentDirectory()};
+  for (const std::string& s : options.switches) session.tail += (session.tail.empty() ? "" : " ") + s;
+  session.drives = HostDosView::drivesFromHostEnvironment();
+  // The menu program and the search for its launch batch see the user's menu directory first on PATH;
+  // the programs of the menu's items see zed's own PATH.
+  session.menuEntries =
+      withMenuHome(hostEnvironmentEntries(), session.startDirectory, session.drives, session.menuProgram, std::cerr);
+
+  LauncherSteps steps;
+  steps.runMenu = [&](bool pause) { return runMenu(session, pause); };
+  steps.findLaunchBatch = [&] {
+    return findLaunchBatch(session.tail, environmentMap(session.menuEntries), session.drives, session.startDirectory);
+  };
+  steps.runLaunchBatch = [&](const std::string& batch, int exitCode) { runLaunchBatch(session, batch, exitCode); };
+  steps.say = [](const std::string& line) { std::cout << line << std::endl; };
+  steps.menuEndedOnErrorScreen = [&] { return session.lastReport.has_value(); };
+  steps.batchWaitedForKey = [&] { return session.batchWaited; };
+  steps.stopRequested = [] { return stopSignal != 0; };
+  int code = runLauncher(steps, options.dryRun);
+  return stopSignal ? 128 + stopSignal : code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace zed;
-  ZedOptions options = parseZedOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!options.error.empty()) {
-    std::cerr << "zed: " << options.error << "\nTry 'zed --help' for more information.\n";
-    return 2;
-  }
-  if (options.help || options.version) {
-    if (options.help)
-      std::cout << zedHelpText(
-          installedDocDir(ownDirectory(argv[0]), ZED_INSTALL_BINDIR, ZED_INSTALL_DOCDIR, ZED_DOC_DIR));
-    else
-      std::cout << "zed " << ZED_VERSION << '\n';
-    if (std::cout.flush()) return 0;
-    std::cerr << "zed: cannot write to standard output: " << std::strerror(errno) << '\n';
-    return 1;
-  }
-  if (options.exportMenu || options.importMenu) {
-    const HostPlace place{HostDosView::drivesFromHostEnvironment(), currentDirectory(),
-                          environmentMap(hostEnvironmentEntries())};
-    return options.exportMenu ? exportMenuText(options.menuFile, place, std::cout, std::cerr)
-                              : importMenuText(options.menuText, options.menuFile, place, std::cin, std::cerr);
-  }
-
+  const zed::ZedOptions options = zed::parseZedOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) return usageError(options.error);
+  if (options.help || options.version) return showHelpOrVersion(options, argv[0]);
+  if (options.exportMenu || options.importMenu) return exportOrImport(options);
   // A terminal that cannot show the menu is refused before anything starts.
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    std::cerr << "zed: standard input and output must be a terminal\n";
+  std::map<std::string, std::string> environment = zed::environmentMap(zed::hostEnvironmentEntries());
+  if (std::string refusal = terminalRefusal(environment); !refusal.empty()) {
+    std::cerr << "zed: " << refusal << '\n';
     return 2;
   }
-  const std::map<std::string, std::string> environment = environmentMap(hostEnvironmentEntries());
-  if (TerminalTypeProblem problem = terminalTypeProblem(environment); problem != TerminalTypeProblem::None) {
-    auto term = environment.find("TERM");
-    std::cerr << "zed: " << terminalTypeRefusal(problem, term == environment.end() ? "" : term->second) << '\n';
-    return 2;
-  }
-
-  installSignalHandlers();
-  const std::string menuProgram = ownDirectory(argv[0]) + "/zd-menu";
-  // Every start of the menu, and every launch batch, begins in the directory zed was started in.
-  const std::string startDirectory = currentDirectory();
-  std::string tail;
-  for (const std::string& s : options.switches) tail += (tail.empty() ? "" : " ") + s;
-  const std::map<char, std::string> drives = HostDosView::drivesFromHostEnvironment();
-
-  // The menu program and the search for its launch batch see the user's menu directory first on PATH;
-  // the programs of the menu's items see zed's own PATH.
-  const std::vector<std::string> menuEntries =
-      withMenuHome(hostEnvironmentEntries(), startDirectory, drives, menuProgram, std::cerr);
-
-  LauncherSteps steps;
-  std::optional<EndReport> lastReport;
-  bool batchWaited = false;
-  steps.runMenu = [&](bool pause) -> std::optional<int> {
-    std::vector<std::string> env = menuEnvironment(menuEntries, pause);
-    std::vector<std::string> args{"zd-menu"};
-    args.insert(args.end(), options.switches.begin(), options.switches.end());
-    // The report pipe: its write end alone is inherited, by the menu program alone.
-    int report[2];
-    bool channel = ::pipe2(report, O_CLOEXEC | O_NONBLOCK) == 0;
-    if (channel) {
-      ::fcntl(report[1], F_SETFD, 0);
-      env.push_back(std::string(kReportVariable) + "=" + std::to_string(report[1]));
-    }
-    std::string error;
-    // A menu program killed outright (SIGKILL) leaves the terminal in its own modes, on its own screen, with
-    // mouse reports on: all are put back.
-    termios modes;
-    const bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
-    auto code = runHostProgram(menuProgram, args, startDirectory, &env, error);
-    if (code && *code > 128) {
-      if (haveModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-      const std::string giveBack = terminalGiveBackBytes(environment);
-      if (::write(STDOUT_FILENO, giveBack.data(), giveBack.size()) < 0) {
-        // nothing more can be done for a terminal that takes no output
-      }
-    }
-    lastReport.reset();
-    if (channel) {
-      ::close(report[1]);
-      lastReport = takeReport(report[0]);
-      ::close(report[0]);
-    }
-    if (!code)
-      std::cerr << "zed: cannot start " << menuProgram << ": " << error << '\n';
-    else if (lastReport)
-      std::cerr << errorLine(*lastReport) << '\n';
-    return code;
-  };
-  steps.findLaunchBatch = [&] { return findLaunchBatch(tail, environmentMap(menuEntries), drives, startDirectory); };
-  steps.runLaunchBatch = [&](const std::string& batch, int exitCode) {
-    Dos dos(HostDosView(drives, startDirectory), environmentMap(hostEnvironmentEntries()), "");
-    HostProgramStarter host(std::cerr);
-    DryRunStarter dry(std::cout);
-    ProgramStarter& starter = options.dryRun ? static_cast<ProgramStarter&>(dry) : host;
-    BatchRunner runner(dos, starter, std::cout);
-    if (!settleMenuFiles(dos, batch)) {
-      std::cerr << "zed: " << dos.view().hostPath(batch)
-                << ": the last save of this menu can be neither finished nor undone; the launch batch is not run\n";
-      return;
-    }
-    interruptedBatch = 0;
-    runner.interrupted = [] { return interruptedBatch != 0; };
-    runner.dryRun = options.dryRun;
-    batchWaited = false;
-    if (!options.dryRun)
-      runner.waitForKey = [&] {
-        waitForAnyKey();
-        batchWaited = true;
-      };
-    runner.runLaunchBatch(batch, exitCode);
-    std::cout.flush();
-  };
-  steps.say = [](const std::string& line) { std::cout << line << std::endl; };
-  steps.menuEndedOnErrorScreen = [&] { return lastReport.has_value(); };
-  steps.batchWaitedForKey = [&] { return batchWaited; };
-  steps.stopRequested = [] { return stopSignal != 0; };
-
-  int code = runLauncher(steps, options.dryRun);
-  if (stopSignal) return 128 + stopSignal;
-  return code;
+  return runMenuLoop(options, std::move(environment), argv[0]);
 }
