@@ -336,106 +336,126 @@ BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<Pipel
   return flow;
 }
 
+// The internal commands, each with the function that runs it: the first whose name starts the line runs,
+// with the rest of the line after the name as its argument.
+struct BatchRunner::InternalCommand {
+  const char* name;
+  const char* alsoEnds;  // characters that end the name besides a blank ("ECHO." and "CD\")
+  Flow (BatchRunner::*run)(Batch& batch, std::string& argument, int depth);
+};
+
+const BatchRunner::InternalCommand* BatchRunner::internalCommand(const std::string& line) {
+  static const InternalCommand kCommands[] = {
+      {"REM", "", &BatchRunner::remark},   {"ECHO", ".:", &BatchRunner::echo},     {"GOTO", "", &BatchRunner::goTo},
+      {"CALL", "", &BatchRunner::call},    {"CHDIR", "\\/.", &BatchRunner::chdir}, {"CD", "\\/.", &BatchRunner::chdir},
+      {"IF", "", &BatchRunner::ifCommand},
+  };
+  for (const InternalCommand& command : kCommands)
+    if (startsCommand(line, command.name, command.alsoEnds)) return &command;
+  return nullptr;
+}
+
 BatchRunner::Flow BatchRunner::runCommand(Batch& batch, std::string line, int depth) {
-  // IF runs the command after its condition in the same way, so nested IFs are taken in a loop.
-  while (true) {
-    if (startsCommand(line, "REM")) return Flow::Next;
-    if (startsCommand(line, "ECHO", ".:")) {
-      std::string rest = line.substr(4);
-      if (!rest.empty() && (rest[0] == '.' || rest[0] == ':')) {
-        say(rest.substr(1));
-        return Flow::Next;
-      }
-      rest = trimLeft(rest);
-      std::string word = upperCase(trim(rest));
-      if (word.empty())
-        say(echo_ ? "ECHO is on" : "ECHO is off");
-      else if (word == "ON")
-        echo_ = true;
-      else if (word == "OFF")
-        echo_ = false;
-      else
-        say(rest);
-      return Flow::Next;
-    }
-    if (startsCommand(line, "GOTO")) {
-      std::string label = trim(line.substr(4));
-      if (!label.empty() && label[0] == ':') label = label.substr(1);
-      auto words = splitWords(label);
-      label = words.empty() ? "" : words[0];
-      for (size_t i = 0; i < batch.lines.size(); ++i) {
-        std::string candidate = trimLeft(batch.lines[i]);
-        if (candidate.empty() || candidate[0] != ':') continue;
-        auto labelWords = splitWords(candidate.substr(1));
-        if (!labelWords.empty() && !label.empty() && sameIgnoringCase(labelWords[0], label)) {
-          batch.next = i + 1;
-          batch.inItemBlock = batch.launch && isItemLabel(label);
-          return Flow::Next;
-        }
-      }
-      tell(kLabelNotFound);
-      return Flow::End;
-    }
-    if (startsCommand(line, "CALL")) return runProgram(trim(line.substr(4)), true, depth);
-    for (const char* cd : {"CHDIR", "CD"}) {
-      if (!startsCommand(line, cd, "\\/.")) continue;
-      std::string argument = trim(line.substr(std::strlen(cd)));
-      if (!changeDirectory(argument) && batch.inItemBlock) return refuseItem(directoryTrouble(argument));
-      return Flow::Next;
-    }
-    if (startsCommand(line, "IF")) {
-      IfScanner scan(line.substr(2));
-      size_t conditionStart = scan.position();
-      std::string word = scan.word();
-      bool negate = sameIgnoringCase(word, "NOT");
-      if (negate) {
-        conditionStart = scan.position();
-        word = scan.word();
-      }
-      bool condition = false;
-      if (sameIgnoringCase(word, "ERRORLEVEL")) {
-        std::string number = scan.word();
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-          tell(kSyntaxError);
-          return Flow::Next;
-        }
-        long level = number.size() > 6 ? 1000000 : std::stol(number);
-        condition = errorLevel_ >= level;
-      } else if (sameIgnoringCase(word, "EXIST")) {
-        std::string file = scan.word();
-        if (file.empty()) {
-          tell(kSyntaxError);
-          return Flow::Next;
-        }
-        condition = dos_.fileExists(file);
-      } else {
-        scan.seek(conditionStart);
-        auto compared = scan.comparison();
-        if (!compared) {
-          tell(kSyntaxError);
-          return Flow::Next;
-        }
-        condition = compared->first == compared->second;
-      }
-      std::string command = scan.rest();
-      if (command.empty()) {
-        tell(kSyntaxError);
-        return Flow::Next;
-      }
-      if (condition == negate) return Flow::Next;
-      line = command;
-      continue;
-    }
-    std::string t = trim(line);
-    if (t.size() == 2 && t[1] == ':') {
-      if (!dos_.view().changeDrive(t[0])) {
-        tell(kInvalidDrive);
-        if (batch.inItemBlock) return refuseItem(driveTrouble(t[0]));
-      }
-      return Flow::Next;
-    }
-    return runProgram(line, false, depth);
+  // IF hands back the command after its condition, so nested IFs are taken in a loop.
+  while (const InternalCommand* command = internalCommand(line)) {
+    std::string argument = line.substr(std::strlen(command->name));
+    Flow flow = (this->*command->run)(batch, argument, depth);
+    if (flow != Flow::Command) return flow;
+    line = std::move(argument);
   }
+  std::string t = trim(line);
+  if (t.size() == 2 && t[1] == ':') return changeDrive(batch, t[0]);
+  return runProgram(line, false, depth);
+}
+
+BatchRunner::Flow BatchRunner::remark(Batch&, std::string&, int) { return Flow::Next; }
+
+BatchRunner::Flow BatchRunner::echo(Batch&, std::string& rest, int) {
+  if (!rest.empty() && (rest[0] == '.' || rest[0] == ':')) {
+    say(rest.substr(1));
+    return Flow::Next;
+  }
+  std::string text = trimLeft(rest);
+  std::string word = upperCase(trim(text));
+  if (word.empty())
+    say(echo_ ? "ECHO is on" : "ECHO is off");
+  else if (word == "ON")
+    echo_ = true;
+  else if (word == "OFF")
+    echo_ = false;
+  else
+    say(text);
+  return Flow::Next;
+}
+
+BatchRunner::Flow BatchRunner::goTo(Batch& batch, std::string& argument, int) {
+  std::string label = trim(argument);
+  if (!label.empty() && label[0] == ':') label = label.substr(1);
+  auto words = splitWords(label);
+  label = words.empty() ? "" : words[0];
+  for (size_t i = 0; i < batch.lines.size(); ++i) {
+    std::string candidate = trimLeft(batch.lines[i]);
+    if (candidate.empty() || candidate[0] != ':') continue;
+    auto labelWords = splitWords(candidate.substr(1));
+    if (!labelWords.empty() && !label.empty() && sameIgnoringCase(labelWords[0], label)) {
+      batch.next = i + 1;
+      batch.inItemBlock = batch.launch && isItemLabel(label);
+      return Flow::Next;
+    }
+  }
+  tell(kLabelNotFound);
+  return Flow::End;
+}
+
+BatchRunner::Flow BatchRunner::call(Batch&, std::string& argument, int depth) {
+  return runProgram(trim(argument), true, depth);
+}
+
+BatchRunner::Flow BatchRunner::chdir(Batch& batch, std::string& argument, int) {
+  std::string directory = trim(argument);
+  if (!changeDirectory(directory) && batch.inItemBlock) return refuseItem(directoryTrouble(directory));
+  return Flow::Next;
+}
+
+BatchRunner::Flow BatchRunner::changeDrive(Batch& batch, char drive) {
+  if (!dos_.view().changeDrive(drive)) {
+    tell(kInvalidDrive);
+    if (batch.inItemBlock) return refuseItem(driveTrouble(drive));
+  }
+  return Flow::Next;
+}
+
+// IF [NOT] ERRORLEVEL n | EXIST file | a==b, then a command: on a true condition the command comes back in
+// `argument` to be run.
+BatchRunner::Flow BatchRunner::ifCommand(Batch&, std::string& argument, int) {
+  IfScanner scan(argument);
+  size_t conditionStart = scan.position();
+  std::string word = scan.word();
+  bool negate = sameIgnoringCase(word, "NOT");
+  if (negate) {
+    conditionStart = scan.position();
+    word = scan.word();
+  }
+  std::optional<bool> condition;
+  if (sameIgnoringCase(word, "ERRORLEVEL")) {
+    std::string number = scan.word();
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+      condition = errorLevel_ >= (number.size() > 6 ? 1000000 : std::stol(number));
+  } else if (sameIgnoringCase(word, "EXIST")) {
+    std::string file = scan.word();
+    if (!file.empty()) condition = dos_.fileExists(file);
+  } else {
+    scan.seek(conditionStart);
+    if (auto compared = scan.comparison()) condition = compared->first == compared->second;
+  }
+  std::string command = scan.rest();
+  if (!condition || command.empty()) {
+    tell(kSyntaxError);
+    return Flow::Next;
+  }
+  if (*condition == negate) return Flow::Next;
+  argument = std::move(command);
+  return Flow::Command;
 }
 
 bool BatchRunner::changeDirectory(const std::string& argument) {

@@ -80,7 +80,10 @@ class BatchRunner {
     std::string hostPath;
     bool batch;
   };
-  enum class Flow { Next, End, Chain };
+  // What a line leaves to do: go on with the next line, end this batch, go on in the batch in `chained_`,
+  // or (IF) run the command handed back.
+  enum class Flow { Next, End, Chain, Command };
+  struct InternalCommand;
 
   std::optional<Batch> load(const std::string& dosPath, const std::vector<std::string>& parameters);
   void runNested(Batch batch, int depth);
@@ -88,6 +91,15 @@ class BatchRunner {
   Flow runLine(Batch& batch, const std::string& line, int depth);
   Flow runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands, int depth);
   Flow runCommand(Batch& batch, std::string line, int depth);
+  static const InternalCommand* internalCommand(const std::string& line);
+  // The internal commands, one function each; `argument` is the line after the command's name.
+  Flow remark(Batch& batch, std::string& argument, int depth);
+  Flow echo(Batch& batch, std::string& argument, int depth);
+  Flow goTo(Batch& batch, std::string& argument, int depth);
+  Flow call(Batch& batch, std::string& argument, int depth);
+  Flow chdir(Batch& batch, std::string& argument, int depth);
+  Flow ifCommand(Batch& batch, std::string& argument, int depth);
+  Flow changeDrive(Batch& batch, char drive);
   Flow runProgram(const std::string& line, bool call, int depth);
   bool changeDirectory(const std::string& argument);
   Flow refuseItem(const std::string& why);
