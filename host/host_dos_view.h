@@ -63,5 +63,4 @@ class HostDosView {
   char currentDrive_ = 'C';
 };
 
-
 }  // namespace zed
