@@ -2,7 +2,7 @@
 
 #include "editor/editor.h"
 #include "frame/frame.h"
-#include "menudata/locate.h"
+#include "menuload/locate.h"
 #include "menuscreen/menuscreen.h"
 #include "save/save.h"
 

@@ -6,7 +6,7 @@
 #include "editor/editor_io.h"
 #include "editor/item_screen.h"
 #include "frame/launcher.h"
-#include "menudata/locate.h"
+#include "menuload/locate.h"
 #include "save/save.h"
 
 namespace zed {

@@ -2,7 +2,7 @@
 
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
-#include "menudata/locate.h"
+#include "menuload/locate.h"
 
 namespace zed {
 

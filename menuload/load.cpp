@@ -1,4 +1,4 @@
-#include "menudata/load.h"
+#include "menuload/load.h"
 
 #include <string>
 

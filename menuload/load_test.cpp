@@ -1,4 +1,4 @@
-#include "menudata/load.h"
+#include "menuload/load.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "menudata/locate.h"
+#include "menuload/locate.h"
 #include "testsupport/headless_run.h"
 #include "testsupport/menu_file_bytes.h"
 #include "testsupport/menu_of.h"

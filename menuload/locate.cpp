@@ -1,4 +1,4 @@
-#include "menudata/locate.h"
+#include "menuload/locate.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/frame.h"
-#include "menudata/load.h"
+#include "menuload/load.h"
 #include "menuscreen/menuscreen.h"
 
 namespace zed {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/end_report.h"
-#include "menudata/locate.h"
+#include "menuload/locate.h"
 #include "save/save.h"
 
 namespace zed {

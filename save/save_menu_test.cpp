@@ -10,7 +10,7 @@
 
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
-#include "menudata/load.h"
+#include "menuload/load.h"
 #include "save/save.h"
 #include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"

@@ -12,7 +12,7 @@
 #include "console/cp437.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
-#include "menudata/locate.h"
+#include "menuload/locate.h"
 #include "menuscreen/menuscreen.h"
 #include "testsupport/scratch_dir.h"
 
