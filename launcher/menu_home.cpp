@@ -34,14 +34,18 @@ bool isExecutableFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::string>& environment,
-                                             const std::string& cwd) {
-  std::string menus = valueOf(environment, "ZED_MENUS");
-  if (!menus.empty()) {
-    if (menus[0] != '/') menus = (fs::path(cwd) / menus).lexically_normal().string();
-    return withoutTrailingSlashes(menus);
-  }
-  std::string data = valueOf(environment, "XDG_DATA_HOME");
-  if (!data.empty() && data[0] == '/') return withoutTrailingSlashes(data) + "/zed";
+                                             std::ostream& warnings) {
+  // A relative base would make a menu directory wherever zed happens to start.
+  auto absolute = [&](const char* name) -> std::string {
+    std::string value = valueOf(environment, name);
+    if (value.empty() || value[0] == '/') return value;
+    warnings << "zed: " << name << " is not an absolute path (" << value << "); it is not used\n";
+    return "";
+  };
+  std::string menus = absolute("ZED_MENUS");
+  if (!menus.empty()) return withoutTrailingSlashes(menus);
+  std::string data = absolute("XDG_DATA_HOME");
+  if (!data.empty()) return withoutTrailingSlashes(data) + "/zed";
   std::string home = valueOf(environment, "HOME");
   if (home.empty() || home[0] != '/') return std::nullopt;
   home = withoutTrailingSlashes(home);
@@ -75,20 +79,26 @@ MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuPro
   return MenuHomeState::Ready;
 }
 
-std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path, const HostDosView& view) {
-  const std::string dos = view.dosNameOf(dir);
-  if (view.hostPath(dos) != fs::path(dir).lexically_normal().string()) return std::nullopt;
-  // The menu program looks for its file with "IF EXIST dir\NAME.ZDL", which ends the name at a blank.
-  if (dos.find_first_of(" \t") != std::string::npos) return std::nullopt;
-  if (path.find(';') != std::string::npos) return dos + ";" + path;
+std::optional<char> menuHomeDrive(const std::string& dir, const std::map<char, std::string>& drives) {
+  const std::string normal = fs::path(dir).lexically_normal().string();
+  for (const auto& [letter, root] : drives)
+    if (withoutTrailingSlashes(fs::path(root).lexically_normal().string()) == normal) return letter;
+  // C: is always there ("/" unless ZED_DRIVE_C names another); A: and B: are the floppy drives' letters.
+  if (!drives.count('M')) return 'M';
+  for (char letter = 'Z'; letter >= 'D'; --letter)
+    if (!drives.count(letter)) return letter;
+  return std::nullopt;
+}
+
+std::string pathWithMenuHome(char drive, const std::string& dir, const std::string& path) {
+  if (path.find(';') != std::string::npos) return std::string(1, drive) + ":\\;" + path;
   return path.empty() ? dir : dir + ":" + path;
 }
 
-std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, const std::string& cwd,
-                                      const std::map<char, std::string>& drives, const std::string& menuProgram,
-                                      std::ostream& warnings) {
+std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, std::map<char, std::string>& drives,
+                                      const std::string& menuProgram, std::ostream& warnings) {
   const std::map<std::string, std::string> env = environmentMap(entries);
-  std::optional<std::string> home = menuHomeDirectory(env, cwd);
+  std::optional<std::string> home = menuHomeDirectory(env, warnings);
   if (!home) return entries;
   std::string error;
   MenuHomeState state = prepareMenuHome(*home, menuProgram, error);
@@ -96,16 +106,17 @@ std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, c
     warnings << "zed: cannot make the menu directory " << *home << ": " << error << '\n';
     return entries;
   }
-  std::optional<std::string> path = pathWithMenuHome(*home, valueOf(env, "PATH"), HostDosView(drives, cwd));
-  if (!path) {
-    warnings << "zed: the menu directory " << *home << " has no DOS name the menu program can use (it is under "
-             << "no drive, or a name in it has a blank or a character code page 437 lacks); set ZED_MENUS to "
-             << "another directory\n";
+  std::optional<char> drive = menuHomeDrive(*home, drives);
+  if (!drive) {
+    warnings << "zed: the menu directory " << *home << " gets no drive: ZED_DRIVE_D ... ZED_DRIVE_Z take every "
+             << "letter; menus are looked for along PATH only\n";
     return entries;
   }
   if (state == MenuHomeState::WithoutLink)
     warnings << "zed: cannot make " << error << "; 'zed /N' saves a new menu elsewhere\n";
-  return withVariable(entries, "PATH", *path);
+  drives[*drive] = *home;
+  std::vector<std::string> out = withVariable(entries, std::string("ZED_DRIVE_") + *drive, *home);
+  return withVariable(out, "PATH", pathWithMenuHome(*drive, *home, valueOf(env, "PATH")));
 }
 
 }  // namespace zed

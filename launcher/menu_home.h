@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "console/dos.h"
-
 namespace zed {
 
-// $ZED_MENUS when set (relative to `cwd` when relative), else $XDG_DATA_HOME/zed when that is absolute,
-// else $HOME/.local/share/zed; nullopt without an absolute HOME.
+// $ZED_MENUS when set, else $XDG_DATA_HOME/zed when set, else $HOME/.local/share/zed; nullopt without an
+// absolute HOME. A relative ZED_MENUS or XDG_DATA_HOME is passed over (it would name another directory
+// wherever zed starts), with a line on `warnings` that says so.
 std::optional<std::string> menuHomeDirectory(const std::map<std::string, std::string>& environment,
-                                             const std::string& cwd);
+                                             std::ostream& warnings);
 
 enum class MenuHomeState { Ready, WithoutLink, Missing };
 
@@ -24,16 +23,19 @@ enum class MenuHomeState { Ready, WithoutLink, Missing };
 // may not write), Missing when the directory cannot be made; `error` then says why.
 MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuProgram, std::string& error);
 
-// The PATH the menu program sees: `dir` first, then `path` (a host list, or a DOS one when it holds ";").
-// nullopt when `view` has no DOS name that leads back to `dir` (a directory under no drive, or a name
-// with a character code page 437 lacks) or its DOS name holds a blank.
-std::optional<std::string> pathWithMenuHome(const std::string& dir, const std::string& path, const HostDosView& view);
+// The drive letter of the menu directory `dir`: the drive that maps to it already, else M:, else the last
+// letter no drive takes (from Z: down to D:); nullopt when all are taken. Its DOS path is then the root of
+// that drive, plain whatever the host path holds (blanks, letters code page 437 lacks).
+std::optional<char> menuHomeDrive(const std::string& dir, const std::map<char, std::string>& drives);
 
-// The environment entries for the menu program: `entries` with the menu directory, made when missing,
-// first on PATH. When it cannot be made or has no usable DOS name, `entries` as they are and a line on
-// `warnings` that says why.
-std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, const std::string& cwd,
-                                      const std::map<char, std::string>& drives, const std::string& menuProgram,
-                                      std::ostream& warnings);
+// The PATH the menu program sees: the root of `drive` first, then `path` (a host list, or a DOS one when
+// it holds ";").
+std::string pathWithMenuHome(char drive, const std::string& dir, const std::string& path);
+
+// The environment entries for the menu program: `entries` with the menu directory, made when missing, as
+// a drive of its own (added to `drives`, and to the entries as ZED_DRIVE_x) and first on PATH. When it
+// cannot be made or no letter is free, `entries` as they are and a line on `warnings` that says why.
+std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, std::map<char, std::string>& drives,
+                                      const std::string& menuProgram, std::ostream& warnings);
 
 }  // namespace zed

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/host_dos_view.h"
+#include "launcher/launch_loop.h"
 #include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 
@@ -19,20 +21,35 @@ TEST(MenuHome, ComesFromZedMenusThenXdgDataHomeThenHome) {
   struct Case {
     std::map<std::string, std::string> env;
     std::string dir;
+    std::string warning;
   };
   const Case cases[] = {
-      {{{"HOME", "/home/ann"}}, "/home/ann/.local/share/zed"},
-      {{{"HOME", "/home/ann/"}, {"XDG_DATA_HOME", ""}}, "/home/ann/.local/share/zed"},
-      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data/ann/"}}, "/data/ann/zed"},
-      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "relative"}}, "/home/ann/.local/share/zed"},  // not absolute
-      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/d"}, {"ZED_MENUS", "/srv/menus/"}}, "/srv/menus"},
-      {{{"HOME", "/home/ann"}, {"ZED_MENUS", "menus/../m"}}, "/work/m"},  // relative to the directory zed is in
-      {{{"HOME", "/"}}, "/.local/share/zed"},
+      {{{"HOME", "/home/ann"}}, "/home/ann/.local/share/zed", ""},
+      {{{"HOME", "/home/ann/"}, {"XDG_DATA_HOME", ""}}, "/home/ann/.local/share/zed", ""},
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data/ann/"}}, "/data/ann/zed", ""},
+      {{{"HOME", "/"}}, "/.local/share/zed", ""},
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/d"}, {"ZED_MENUS", "/srv/menus/"}}, "/srv/menus", ""},
+      // A relative base is passed over, and said so: it would name another directory wherever zed starts.
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "relative"}},
+       "/home/ann/.local/share/zed",
+       "zed: XDG_DATA_HOME is not an absolute path (relative); it is not used\n"},
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/d"}, {"ZED_MENUS", "menus/../m"}},
+       "/d/zed",
+       "zed: ZED_MENUS is not an absolute path (menus/../m); it is not used\n"},
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "./d"}, {"ZED_MENUS", "m"}},
+       "/home/ann/.local/share/zed",
+       "zed: ZED_MENUS is not an absolute path (m); it is not used\n"
+       "zed: XDG_DATA_HOME is not an absolute path (./d); it is not used\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(menuHomeDirectory(c.env, "/work"), c.dir) << c.dir;
+  for (const Case& c : cases) {
+    std::ostringstream warnings;
+    EXPECT_EQ(menuHomeDirectory(c.env, warnings), c.dir) << c.dir;
+    EXPECT_EQ(warnings.str(), c.warning) << c.dir;
+  }
   // Without a home there is no menu directory: menus are looked for along PATH only.
-  EXPECT_EQ(menuHomeDirectory({}, "/work"), std::nullopt);
-  EXPECT_EQ(menuHomeDirectory({{"HOME", "relative"}}, "/work"), std::nullopt);
+  std::ostringstream warnings;
+  EXPECT_EQ(menuHomeDirectory({}, warnings), std::nullopt);
+  EXPECT_EQ(menuHomeDirectory({{"HOME", "relative"}}, warnings), std::nullopt);
 }
 
 TEST(MenuHome, IsMadeWithAZedExeLinkThatStaysOnceThere) {
@@ -80,22 +97,50 @@ TEST(MenuHome, IsMadeWithAZedExeLinkThatStaysOnceThere) {
   fs::permissions(s.path() / "shared", fs::perms::owner_all);
 }
 
-TEST(MenuHome, GoesFirstOnThePathWhenTheDrivesReachIt) {
+TEST(MenuHome, IsADriveOfItsOwnFirstOnThePath) {
+  struct Case {
+    std::map<char, std::string> drives;
+    std::optional<char> drive;
+  };
+  std::map<char, std::string> full;
+  for (char letter = 'D'; letter <= 'Z'; ++letter) full[letter] = std::string("/d/") + letter;
+  std::map<char, std::string> fullButQ = full;
+  fullButQ.erase('Q');
+  const Case cases[] = {
+      {{}, 'M'},
+      {{{'C', "/srv"}, {'D', "/mnt"}}, 'M'},
+      {{{'M', "/media"}}, 'Z'},
+      {{{'M', "/media"}, {'Z', "/z"}}, 'Y'},
+      {{{'H', "/home/ann/.local/share/zed/"}, {'M', "/media"}}, 'H'},  // one that maps there already
+      {fullButQ, 'Q'},
+      {full, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(menuHomeDrive("/home/ann/.local/share/zed", c.drives), c.drive);
+
+  EXPECT_EQ(pathWithMenuHome('M', "/home/x y/zed", "/usr/bin:/bin"), "/home/x y/zed:/usr/bin:/bin");
+  EXPECT_EQ(pathWithMenuHome('M', "/home/x y/zed", ""), "/home/x y/zed");
+  EXPECT_EQ(pathWithMenuHome('Z', "/home/x y/zed", "C:\\BIN;D:\\"), "Z:\\;C:\\BIN;D:\\");
+}
+
+// The menu program sees the menu directory as M:\ whatever its host path holds: a blank, or letters code
+// page 437 lacks.
+TEST(MenuHome, AHomeWithABlankOrCyrillicLettersIsReachedAsItsDrive) {
   ScratchDir s;
-  s.mkdir("ann/zed");
-  s.mkdir("\xe6\x97\xa5/zed");  // a name code page 437 lacks
-  const std::string dir = s.str() + "/ann/zed";
-  HostDosView plain({}, "/");
-  EXPECT_EQ(pathWithMenuHome(dir, "/usr/bin:/bin", plain), dir + ":/usr/bin:/bin");
-  EXPECT_EQ(pathWithMenuHome(dir, "", plain), dir);
-  EXPECT_EQ(pathWithMenuHome(dir, "C:\\BIN;D:\\", plain), plain.dosNameOf(dir) + ";C:\\BIN;D:\\");
-  HostDosView elsewhere({{'C', s.str() + "/ann"}}, "/");
-  EXPECT_EQ(pathWithMenuHome(dir, "/bin", elsewhere), dir + ":/bin");  // C:\zed
-  HostDosView narrow({{'C', s.str() + "/ann/zed/sub"}}, "/");
-  EXPECT_EQ(pathWithMenuHome(dir, "/bin", narrow), std::nullopt);  // under no drive
-  EXPECT_EQ(pathWithMenuHome(s.str() + "/\xe6\x97\xa5/zed", "/bin", plain), std::nullopt);
-  s.mkdir("My Data/zed");
-  EXPECT_EQ(pathWithMenuHome(s.str() + "/My Data/zed", "/bin", plain), std::nullopt);  // a blank ends the name
+  auto program = s.write("bin/zd-menu", "#!/bin/sh\n");
+  ::chmod(program.c_str(), 0755);
+  for (const std::string home : {"x y", "\xd0\xbf\xd1\x91\xd1\x82\xd1\x80", "ann"}) {
+    const std::string dir = s.str() + "/" + home + "/.local/share/zed";
+    std::map<char, std::string> drives;
+    std::ostringstream warnings;
+    std::vector<std::string> env =
+        withMenuHome({"HOME=" + s.str() + "/" + home, "PATH=/usr/bin"}, drives, program.string(), warnings);
+    EXPECT_EQ(warnings.str(), "");
+    EXPECT_EQ(drives, (std::map<char, std::string>{{'M', dir}}));
+    HostDosView view(drives, "/");
+    EXPECT_EQ(view.dosPathList(environmentMap(env).at("PATH")), "M:\\;C:\\usr\\bin");
+    EXPECT_EQ(view.hostPath("M:\\DEFLTMNU.ZDL"), dir + "/DEFLTMNU.ZDL");
+    EXPECT_EQ(view.existingFile("M:\\ZED_EXE.EXE"), dir + "/zed_exe");  // what a new menu looks for
+  }
 }
 
 TEST(MenuHome, TheMenuProgramsEnvironmentOrAWarning) {
@@ -104,17 +149,29 @@ TEST(MenuHome, TheMenuProgramsEnvironmentOrAWarning) {
   ::chmod(program.c_str(), 0755);
   const std::vector<std::string> entries{"HOME=" + s.str() + "/ann", "PATH=/usr/bin:/bin", "TERM=xterm"};
   std::ostringstream warnings;
-  EXPECT_EQ(withMenuHome(entries, "/", {}, program.string(), warnings),
-            (std::vector<std::string>{"HOME=" + s.str() + "/ann", "TERM=xterm",
-                                      "PATH=" + s.str() + "/ann/.local/share/zed:/usr/bin:/bin"}));
+  std::map<char, std::string> drives{{'M', "/media"}};
+  const std::string dir = s.str() + "/ann/.local/share/zed";
+  EXPECT_EQ(withMenuHome(entries, drives, program.string(), warnings),
+            (std::vector<std::string>{"HOME=" + s.str() + "/ann", "TERM=xterm", "ZED_DRIVE_Z=" + dir,
+                                      "PATH=" + dir + ":/usr/bin:/bin"}));
   EXPECT_EQ(warnings.str(), "");
+  EXPECT_EQ(drives, (std::map<char, std::string>{{'M', "/media"}, {'Z', dir}}));
   EXPECT_TRUE(fs::is_symlink(s.path() / "ann/.local/share/zed/zed_exe"));
 
-  // Under no drive: the environment as it was, and why.
-  EXPECT_EQ(withMenuHome(entries, "/", {{'C', s.str() + "/bin"}}, program.string(), warnings), entries);
-  EXPECT_NE(warnings.str().find("has no DOS name"), std::string::npos) << warnings.str();
+  // No letter left: the environment as it was, and why.
+  std::map<char, std::string> full;
+  for (char letter = 'D'; letter <= 'Z'; ++letter) full[letter] = std::string("/d/") + letter;
+  EXPECT_EQ(withMenuHome(entries, full, program.string(), warnings), entries);
+  EXPECT_NE(warnings.str().find("gets no drive"), std::string::npos) << warnings.str();
   warnings.str("");
-  EXPECT_EQ(withMenuHome({"PATH=/bin"}, "/", {}, program.string(), warnings), (std::vector<std::string>{"PATH=/bin"}));
+  // A directory that cannot be made.
+  s.write("blocked", "x");
+  EXPECT_EQ(withMenuHome({"ZED_MENUS=" + s.str() + "/blocked/m", "PATH=/bin"}, drives, program.string(), warnings),
+            (std::vector<std::string>{"ZED_MENUS=" + s.str() + "/blocked/m", "PATH=/bin"}));
+  EXPECT_EQ(warnings.str().rfind("zed: cannot make the menu directory " + s.str() + "/blocked/m: ", 0), 0u)
+      << warnings.str();
+  warnings.str("");
+  EXPECT_EQ(withMenuHome({"PATH=/bin"}, drives, program.string(), warnings), (std::vector<std::string>{"PATH=/bin"}));
   EXPECT_EQ(warnings.str(), "");  // no home at all: nothing to say
 }
 

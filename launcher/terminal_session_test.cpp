@@ -95,10 +95,11 @@ class TerminalSession : public ::testing::Test {
   }
 
   // `command` run from the scratch directory; stty is recorded before and after, then the exit status.
-  std::unique_ptr<TmuxSession> run(int width, int height, const std::string& command) {
+  std::unique_ptr<TmuxSession> run(int width, int height, const std::string& command,
+                                   const std::string& home = "home") {
     // The user's own menu directory is made in a scratch home, never in the home of whoever runs the tests.
-    std::string line = "cd " + scratch.str() + " && export HOME=" + scratch.str() +
-                       "/home && unset XDG_DATA_HOME ZED_MENUS && stty -g > stty.before; " + command +
+    std::string line = "cd " + scratch.str() + " && export HOME='" + scratch.str() + "/" + home +
+                       "' && unset XDG_DATA_HOME ZED_MENUS && stty -g > stty.before; " + command +
                        "; echo ZED-EXIT $?; stty -g > stty.after; sleep 600";
     auto session = std::make_unique<TmuxSession>(width, height, line, std::vector<std::string>{});
     EXPECT_TRUE(session->started());
@@ -151,32 +152,36 @@ TEST_F(TerminalSession, ArrowsAndEnterRunAnItemInItsOwnDirectoryAndTheMenuComesB
 }
 
 // As a new user would: no menu anywhere, `zed /N`, Save As DEFLTMNU; then plain `zed` from another
-// directory shows it, with nothing set up by hand.
+// directory shows it, with nothing set up by hand, whatever the home directory's name holds.
 TEST_F(TerminalSession, ANewMenuIsSavedInTheUsersMenuDirectoryAndFoundFromAnywhere) {
-  const std::string home = "home/.local/share/zed";
-  auto t = run(80, 25, "PATH=/usr/bin:/bin " + bin + "/zed /N");
-  ASSERT_TRUE(t->waitForText("Title     :")) << t->screen();
-  t->keys({"Enter"});
-  t->type("Home menu");
-  t->keys({"Enter", "M-q"});
-  std::string dosHome = "C:" + scratch.str() + "/" + home;
-  std::replace(dosHome.begin(), dosHome.end(), '/', '\\');
-  ASSERT_TRUE(t->waitForText("MenuPath=" + dosHome)) << t->screen();
-  t->keys({"Down", "Down", "Enter"});  // Save is greyed for a new menu: Save As
-  ASSERT_TRUE(t->waitForText("Press enter after typeing filename.")) << t->screen();
-  t->type("defltmnu");
-  t->keys({"Enter"});
-  expectTerminalGivenBack(*t, "ZED-EXIT 0");
-  EXPECT_TRUE(scratch.exists(home + "/DEFLTMNU.ZDL"));
-  EXPECT_TRUE(scratch.exists(home + "/DEFLTMNU.BAT"));
-  EXPECT_EQ(fs::read_symlink(scratch.path() / home / "zed_exe"), fs::path(bin) / "zd-menu");
-  EXPECT_FALSE(scratch.exists("DEFLTMNU.ZDL"));
+  for (const std::string user : {"home", "x y", "\xd0\xbf\xd1\x91\xd1\x82\xd1\x80"}) {
+    SCOPED_TRACE(user);
+    const std::string home = user + "/.local/share/zed";
+    auto t = run(80, 25, "PATH=/usr/bin:/bin " + bin + "/zed /N", user);
+    ASSERT_TRUE(t->waitForText("Title     :")) << t->screen();
+    t->keys({"Enter"});
+    t->type("Home menu");
+    t->keys({"Enter", "M-q"});
+    ASSERT_TRUE(t->waitForText("MenuPath=M:\\")) << t->screen();
+    t->keys({"Down", "Down", "Enter"});  // Save is greyed for a new menu: Save As
+    ASSERT_TRUE(t->waitForText("Press enter after typeing filename.")) << t->screen();
+    t->type("defltmnu");
+    t->keys({"Enter"});
+    expectTerminalGivenBack(*t, "ZED-EXIT 0");
+    EXPECT_EQ(t->screen().find("zed: "), std::string::npos) << t->screen();  // no warning
+    EXPECT_TRUE(scratch.exists(home + "/DEFLTMNU.ZDL"));
+    EXPECT_TRUE(scratch.exists(home + "/DEFLTMNU.BAT"));
+    EXPECT_EQ(fs::read_symlink(scratch.path() / home / "zed_exe"), fs::path(bin) / "zd-menu");
+    EXPECT_FALSE(scratch.exists("DEFLTMNU.ZDL"));
+    fs::remove(scratch.path() / "stty.after");
 
-  auto again = run(80, 25, "cd work && PATH=/usr/bin:/bin " + bin + "/zed");
-  ASSERT_TRUE(again->waitFor(menuShown)) << again->screen();
-  EXPECT_EQ(again->rows()[1].rfind("║Home menu ", 0), 0u) << again->screen();
-  again->keys({"Escape"});
-  EXPECT_TRUE(again->waitForText("ZED-EXIT 0")) << again->screen();
+    auto again = run(80, 25, "cd work && PATH=/usr/bin:/bin " + bin + "/zed", user);
+    ASSERT_TRUE(again->waitFor(menuShown)) << again->screen();
+    EXPECT_EQ(again->rows()[1].rfind("║Home menu ", 0), 0u) << again->screen();
+    again->keys({"Escape"});
+    EXPECT_TRUE(again->waitForText("ZED-EXIT 0")) << again->screen();
+    fs::remove(scratch.path() / "stty.after");
+  }
 }
 
 // zed's exit status tells an error screen from the user leaving (both are the menu program's exit code 1),

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,10 +218,11 @@ int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::strin
   Session session{options, std::move(environment), ownDirectory(argv0) + "/zd-menu", currentDirectory()};
   for (const std::string& s : options.switches) session.tail += (session.tail.empty() ? "" : " ") + s;
   session.drives = HostDosView::drivesFromHostEnvironment();
-  // The menu program and the search for its launch batch see the user's menu directory first on PATH;
-  // the programs of the menu's items see zed's own PATH.
-  session.menuEntries =
-      withMenuHome(hostEnvironmentEntries(), session.startDirectory, session.drives, session.menuProgram, std::cerr);
+  // The menu program and the search for its launch batch see the user's menu directory as a drive of its
+  // own, first on PATH; the programs of the menu's items see zed's own PATH. What there is to say about it
+  // is said when zed ends: the menu's screen would cover it at once.
+  std::ostringstream atExit;
+  session.menuEntries = withMenuHome(hostEnvironmentEntries(), session.drives, session.menuProgram, atExit);
 
   LauncherSteps steps;
   steps.runMenu = [&](bool pause) { return runMenu(session, pause); };
@@ -233,6 +235,7 @@ int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::strin
   steps.batchWaitedForKey = [&] { return session.batchWaited; };
   steps.stopRequested = [] { return stopSignal != 0; };
   int code = runLauncher(steps, options.dryRun);
+  std::cerr << atExit.str();
   return stopSignal ? 128 + stopSignal : code;
 }
 
