@@ -128,10 +128,9 @@ std::string Console::readKeyNoWait() { return pc_.readKey(); }
 uint8_t Console::keyFlags() { return pc_.keyFlags(); }
 void Console::setKeyFlags(uint8_t value) { pc_.setKeyFlags(value); }
 
-bool Console::discardCtrlKey() {
-  uint8_t f = keyFlags();
-  if (!(f & keyflag::kCtrl)) return false;
-  setKeyFlags(static_cast<uint8_t>(f - keyflag::kCtrl));
+bool Console::clearFlagAndDiscardKey(uint8_t flags, uint8_t bit) {
+  if (!(flags & bit)) return false;
+  setKeyFlags(static_cast<uint8_t>(flags & ~bit));
   readKeyNoWait();
   return true;
 }

@@ -61,8 +61,14 @@ class Console {
   std::string readKeyNoWait();
   uint8_t keyFlags();
   void setKeyFlags(uint8_t value);
-  // If Ctrl is held: clears the bit, discards one more key and returns true.
-  bool discardCtrlKey();
+  // The rule of every polling loop for a held Ctrl: if its bit is set, clears it, discards one more key and
+  // returns true, and the loop then ignores the key of its pass as well.
+  bool discardCtrlKey() { return discardCtrlKey(keyFlags()); }
+  // The same on the caller's own reading of the flag byte, so that all it writes back comes from one reading.
+  bool discardCtrlKey(uint8_t flags) { return clearFlagAndDiscardKey(flags, keyflag::kCtrl); }
+  // When `bit` is set in `flags`: writes `flags` back without it, reads one more key and drops it, and
+  // returns true. The Num Lock rules of the menu and the editor use it as well.
+  bool clearFlagAndDiscardKey(uint8_t flags, uint8_t bit);
   [[noreturn]] void waitKeyThenQuit();
   // Puts the remembered Num Lock state (0 unknown, 1 off, 2 on) back into the flag byte.
   void restoreNumLock(int numLockMemory);

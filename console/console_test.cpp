@@ -199,6 +199,32 @@ TEST_F(ConsoleKeysTest, DiscardCtrlKeyClearsTheBitAndEatsOneKey) {
   EXPECT_EQ(con->readKeyNoWait(), "b");
 }
 
+TEST_F(ConsoleKeysTest, ClearFlagAndDiscardKeyWritesBackTheCallersReading) {
+  struct Case {
+    const char* why;
+    uint8_t reading;  // what the caller read
+    uint8_t bit;
+    bool acted;
+    uint8_t flags;  // the flag byte afterwards
+    int keyReads;
+  };
+  const uint8_t now = keyflag::kCtrl | keyflag::kNumLock | keyflag::kInsert;  // the byte as it stands
+  for (const Case& c : {
+           Case{"Ctrl in the reading: the reading without it", keyflag::kCtrl | keyflag::kCapsLock, keyflag::kCtrl,
+                true, keyflag::kCapsLock, 1},
+           Case{"Num Lock in the reading", keyflag::kNumLock | keyflag::kAlt, keyflag::kNumLock, true, keyflag::kAlt,
+                1},
+           Case{"bit clear in the reading: nothing written, no key read", keyflag::kNumLock, keyflag::kCtrl, false, now,
+                0},
+       }) {
+    pc->setKeyFlags(now);
+    const int readsBefore = pc->keyReads();
+    EXPECT_EQ(con->clearFlagAndDiscardKey(c.reading, c.bit), c.acted) << c.why;
+    EXPECT_EQ(pc->keyFlags(), c.flags) << c.why;
+    EXPECT_EQ(pc->keyReads() - readsBefore, c.keyReads) << c.why;
+  }
+}
+
 TEST_F(ConsoleKeysTest, WaitKeyThenQuitPollsUntilAKeyAndEndsWith1) {
   con->readKeyNoWait();
   con->readKeyNoWait();  // the type-ahead is gone: Enter comes after 16 empty reads

@@ -25,22 +25,12 @@ inline void writeLineAt(Console& con, int row, int column, std::string_view text
 
 inline bool isExtended(const std::string& key) { return key.size() >= 2 && key[0] == '\0'; }
 
-// The lock-key rule of the editor's polling loops: when Ctrl is held, or (with `numLockToo`) Num Lock is
-// on, the bit is cleared from the one copy of the flag byte read here, one more key is read and dropped,
-// and true tells the loop to drop this pass's key as well.
+// The lock-key rule of the editor's polling loops: the console's Ctrl rule, and (with `numLockToo`) the
+// same for Num Lock, both on one reading of the flag byte; true tells the loop to drop this pass's key.
 inline bool discardOnLockBits(Console& con, bool numLockToo) {
-  uint8_t flags = con.keyFlags();
-  uint8_t bit = 0;
-  if (flags & keyflag::kCtrl) {
-    bit = keyflag::kCtrl;
-  } else if (numLockToo && (flags & keyflag::kNumLock)) {
-    bit = keyflag::kNumLock;
-  } else {
-    return false;
-  }
-  con.setKeyFlags(static_cast<uint8_t>(flags & ~bit));
-  con.readKeyNoWait();
-  return true;
+  const uint8_t flags = con.keyFlags();
+  if (con.discardCtrlKey(flags)) return true;
+  return numLockToo && con.clearFlagAndDiscardKey(flags, keyflag::kNumLock);
 }
 
 // True during even seconds of the clock: the blinking cursors show reversed then.

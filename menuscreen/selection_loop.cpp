@@ -72,17 +72,11 @@ bool passesLockRules(Program& p, std::string& k, NumLockKey numLockKey) {
   // Every value written back is computed from this one reading of the flag byte.
   const uint8_t f = con.keyFlags();
   // Ctrl held: clear the bit and throw away this key and one more.
-  if (f & keyflag::kCtrl) {
-    con.setKeyFlags(static_cast<uint8_t>(f - keyflag::kCtrl));
-    con.readKeyNoWait();
-    return false;
-  }
+  if (con.discardCtrlKey(f)) return false;
   // First look at Num Lock: remember the user's setting and keep the BIOS bit clear.
   if (p.numLockMemory == 0) {
-    if (f & keyflag::kNumLock) {
+    if (con.clearFlagAndDiscardKey(f, keyflag::kNumLock)) {
       p.numLockMemory = 2;
-      con.setKeyFlags(static_cast<uint8_t>(f - keyflag::kNumLock));
-      con.readKeyNoWait();
       return false;
     }
     p.numLockMemory = 1;
