@@ -25,6 +25,11 @@ struct Blanks {
 };
 inline constexpr Blanks kCommandBlanks{" \t"};
 inline constexpr Blanks kScriptBlanks{" \t\r"};
+// The words of an IF condition are also separated by "=", "," and ";", as DOS reads "IF ERRORLEVEL==31" in
+// a batch file. The menu program's own command lines ("IF EXIST <path> ECHO <text>", run by the console's
+// interpreter) are read at kCommandBlanks only: their path is the DOS form of a host directory, whose names
+// may hold those characters, and cutting it there would miss a menu file that is there.
+inline constexpr Blanks kConditionSeparators{" \t=,;"};
 
 std::string_view trimLeft(std::string_view s, Blanks blank = kCommandBlanks);
 std::string_view trim(std::string_view s, Blanks blank = kCommandBlanks);

@@ -51,6 +51,7 @@ TEST(DosText, BlankRulesOfCommandsAndOfKeyScripts) {
       {" \t ", kCommandBlanks, "", {}},
       {"", kScriptBlanks, "", {}},
       {"a,b;c", kCommandBlanks, "a,b;c", {"a,b;c"}},
+      {" ERRORLEVEL==31,x;; ", kConditionSeparators, "ERRORLEVEL==31,x", {"ERRORLEVEL", "31", "x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));

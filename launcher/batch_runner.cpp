@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "console/dos_text.h"
 #include "console/errors.h"
+#include "frame/launcher.h"
 
 namespace zed {
 
@@ -22,8 +23,6 @@ constexpr int kMaxCallDepth = 32;
 constexpr char kEndOfFile = 26;
 
 bool isBlank(char c) { return dostext::kCommandBlanks(c); }
-// What DOS takes as a separator between the words of an IF line.
-bool isIfDelimiter(char c) { return isBlank(c) || c == '=' || c == ',' || c == ';'; }
 
 using dostext::sameIgnoringCase;
 using dostext::upper;
@@ -84,10 +83,10 @@ class IfScanner {
   size_t position() const { return pos_; }
   void seek(size_t pos) { pos_ = pos; }
   std::string word() {
-    while (pos_ < text_.size() && isIfDelimiter(text_[pos_])) ++pos_;
-    size_t start = pos_;
-    while (pos_ < text_.size() && !isIfDelimiter(text_[pos_])) ++pos_;
-    return text_.substr(start, pos_ - start);
+    std::string_view rest = dostext::trimLeft(std::string_view(text_).substr(pos_), dostext::kConditionSeparators);
+    std::string_view word = dostext::takeWord(rest, dostext::kConditionSeparators);
+    pos_ = text_.size() - rest.size();
+    return std::string(word);
   }
   // A string comparison "a==b": the text up to "==" and the word after it.
   std::optional<std::pair<std::string, std::string>> comparison() {
@@ -108,14 +107,10 @@ class IfScanner {
   size_t pos_ = 0;
 };
 
-// An item's label in the launch batch: Y11 to Y30.
-bool isItemLabel(const std::string& label) {
-  auto words = splitWords(label);
-  if (words.empty()) return false;
-  const std::string& w = words[0];
-  if (w.size() != 3 || upper(w[0]) != 'Y' || w[1] < '0' || w[1] > '9' || w[2] < '0' || w[2] > '9') return false;
-  int n = (w[1] - '0') * 10 + (w[2] - '0');
-  return n >= 11 && n <= 30;
+// A label line's label (its first word) is an item's label of the launch batch.
+bool startsItemBlock(const std::string& label) {
+  auto words = dostext::words(label);
+  return !words.empty() && isItemLabel(words[0]);
 }
 
 // The DOS device a redirection names ("NUL", "CON"), whatever its directory and ending; empty for a file.
@@ -243,7 +238,7 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
   std::string line = trimLeft(raw);
   if (line.empty()) return Flow::Next;
   if (line[0] == ':') {  // a label
-    if (batch.launch) batch.inItemBlock = isItemLabel(line.substr(1));
+    if (batch.launch) batch.inItemBlock = startsItemBlock(line.substr(1));
     return Flow::Next;
   }
   line = expand(line, batch);
@@ -399,7 +394,7 @@ BatchRunner::Flow BatchRunner::goTo(Batch& batch, std::string& argument, int) {
     auto labelWords = splitWords(candidate.substr(1));
     if (!labelWords.empty() && !label.empty() && sameIgnoringCase(labelWords[0], label)) {
       batch.next = i + 1;
-      batch.inItemBlock = batch.launch && isItemLabel(label);
+      batch.inItemBlock = batch.launch && startsItemBlock(label);
       return Flow::Next;
     }
   }

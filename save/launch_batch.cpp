@@ -3,13 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "frame/launcher.h"
 #include "save/save.h"
 
 namespace zed {
 
 namespace {
-
-std::string twoDigits(int n) { return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
 
 // "E:" when the path starts with a drive letter and a colon, else empty.
 std::string driveLine(const std::string& path) {
@@ -37,26 +36,29 @@ std::string launchBatchText(const Menu& menu) {
 
   line("@ECHO OFF");
   // Tests from the highest code down: the errorlevel test is true for every code at or above the number.
-  for (int n = 50; n >= 31; --n) line("IF ERRORLEVEL==" + twoDigits(n) + " GOTO Y" + twoDigits(n - 20));
-  for (int n = 30; n >= 11; --n) line("IF ERRORLEVEL==" + twoDigits(n) + " GOTO Y" + twoDigits(n));
-  line("GOTO ER1");
+  using namespace exitcode;
+  for (int n = kLastPausedItem; n >= kFirstPausedItem; --n)
+    line("IF ERRORLEVEL==" + twoDigits(n) + " GOTO " + itemLabel(n - kFirstPausedItem + 1));
+  for (int n = kLastItem; n >= kFirstItem; --n)
+    line("IF ERRORLEVEL==" + twoDigits(n) + " GOTO " + itemLabel(n - kFirstItem + 1));
+  line(std::string("GOTO ") + kNoItemLabel);
 
   for (int row = 1; row <= kItemRows; ++row) {
     for (int column = 1; column <= kItemColumns; ++column) {
       const MenuItem& item = menu.item(row, column);
-      line(":Y" + twoDigits(10 + itemNumber(row, column)));
+      line(":" + itemLabel(itemNumber(row, column)));
       line(driveLine(item.path));
       line(directoryLine(item.path));
       line(item.filename);
-      line("GOTO ENDSG");
+      line(std::string("GOTO ") + kEndLabel);
     }
   }
 
-  line(":ER1");
+  line(std::string(":") + kNoItemLabel);
   line("ECHO Please run ZED.BAT to use corvane menu.");
   line("ECHO Make sure the menu directory is in the search path.");
   line("ECHO Read the documentation files for more information.");
-  line(":ENDSG");
+  line(std::string(":") + kEndLabel);
   text += '\x1a';
   return text;
 }
