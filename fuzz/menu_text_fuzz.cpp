@@ -1,6 +1,7 @@
 // Any bytes, twice: as a menu text, which is either refused with messages or read into a menu that writes
 // back to the same menu; and as a menu file, whose text reads back into the menu the editor takes up, unless
-// a text is longer than the editor's field or would break the launch batch.
+// a text is longer than the editor's field, or a path or file name would break the launch batch or holds a
+// control character.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,8 @@ bool refusedOnlyForWhatTheEditorCannotHold(const MenuTextResult& r) {
   for (const MenuTextError& e : r.errors) {
     bool tooLong = e.message.find(" characters long; the editor's ") != std::string::npos;
     bool breaksBatch = e.message.find("would break its line in the launch batch") != std::string::npos;
-    if (!tooLong && !breaksBatch) return false;
+    bool control = e.message.find("a path or file name holds no control character") != std::string::npos;
+    if (!tooLong && !breaksBatch && !control) return false;
   }
   return !r.errors.empty();
 }

@@ -56,6 +56,22 @@ std::optional<std::string> readHostFile(const std::string& path, std::string& pr
   return bytes;
 }
 
+// ".BAT" in the case of each letter of the menu file's extension: work.zdl goes with work.bat.
+std::string batchExtensionFor(const std::string& menuFileName) {
+  std::string extension = ".BAT";
+  const std::string menuExtension = menuFileName.substr(menuFileName.size() - 4);
+  for (size_t i = 1; i < extension.size(); ++i)
+    if (menuExtension[i] >= 'a' && menuExtension[i] <= 'z') extension[i] = static_cast<char>(extension[i] - 'A' + 'a');
+  return extension;
+}
+
+// The menu name as Save As takes it: one to eight letters or digits.
+bool isSaveAsName(const std::string& menuFileName) {
+  const std::string name = menuFileName.substr(0, menuFileName.size() - 4);
+  return !name.empty() && name.size() <= 8 &&
+         name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos;
+}
+
 struct DosNames {
   std::string menuFile, launchBatch;
 };
@@ -81,7 +97,7 @@ std::optional<DosNames> dosNamesOf(const std::string& hostFile, const HostDosVie
     return std::nullopt;
   }
   const std::string prefix = dosDir.back() == '\\' ? dosDir : dosDir + "\\";
-  return DosNames{prefix + dosName, prefix + dosName.substr(0, dosName.size() - 4) + ".BAT"};
+  return DosNames{prefix + dosName, prefix + dosName.substr(0, dosName.size() - 4) + batchExtensionFor(dosName)};
 }
 
 std::string wordsFor(int dosError) {
@@ -156,6 +172,11 @@ int importMenuText(const std::string& textFile, const std::string& menuFile, con
   const std::string hostFile = absoluteFrom(menuFile, place.currentDirectory);
   if (!endsWithMenuExtension(fs::path(hostFile).filename().string())) {
     err << "zed: --import: " << menuFile << " is not a menu file name (NAME.ZDL)\n";
+    return kUsage;
+  }
+  if (!isSaveAsName(fs::path(hostFile).filename().string())) {
+    err << "zed: --import: " << menuFile
+        << ": a menu name is one to eight letters or digits, as the editor's Save As takes it\n";
     return kUsage;
   }
 

@@ -124,6 +124,21 @@ TEST_F(MenuTextCommand, ImportOverAPairReplacesBothAsASaveDoes) {
   EXPECT_NE(bat.find("CD \\MAIL\r\nmutt\r\n"), std::string::npos);
 }
 
+// A new pair takes the case of the menu file's extension for its launch batch, letter by letter.
+TEST_F(MenuTextCommand, TheLaunchBatchTakesTheCaseOfTheMenuFilesExtension) {
+  const std::string text = writeMenuText(fullMenu());
+  const std::pair<const char*, const char*> cases[] = {
+      {"work.zdl", "work.bat"}, {"WORK.ZDL", "WORK.BAT"}, {"Work.Zdl", "Work.Bat"}, {"w8.zDL", "w8.bAT"}};
+  for (auto [menuFile, batch] : cases) {
+    const std::string dir = std::string("case-") + menuFile;
+    scratch.mkdir(dir);
+    Outcome i = importText(text, scratch.str() + "/" + dir + "/" + menuFile);
+    ASSERT_EQ(i.status, 0) << i.err;
+    EXPECT_EQ(tree(scratch.path() / dir), (std::map<std::string, std::string>{{menuFile, encodeMenuFile(fullMenu())},
+                                                                              {batch, launchBatchText(fullMenu())}}));
+  }
+}
+
 TEST_F(MenuTextCommand, BadTextsSayWhereAndWriteNothing) {
   scratch.mkdir("menus");
   save("menus", fullMenu());
@@ -143,6 +158,9 @@ TEST_F(MenuTextCommand, BadTextsSayWhereAndWriteNothing) {
        "zed: standard input:4: title is 39 characters long; the editor's title field holds at most 38\n"},
       {item + "title = 'Ça coûte 5 €'\n",
        "zed: standard input:4: title holds € (U+20AC), which code page 437 has no character for\n"},
+      {item + "path = \"C:\\tmp\"\n",
+       "zed: standard input:4: path holds a tab (U+0009), and a path or file name holds no control character; a DOS "
+       "path is written in single quotes, as 'C:\\tmp'\n"},
   };
   const auto before = tree(scratch.path());
   for (const Case& c : cases) {
@@ -168,9 +186,15 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
       {"M.TXT", 2, "zed: --import: M.TXT is not a menu file name (NAME.ZDL)\n"},
       {".ZDL", 2, "zed: --import: .ZDL is not a menu file name (NAME.ZDL)\n"},
       {"taken/M.ZDL", 1, "zed: cannot write taken/M.ZDL and its launch batch: not a regular file\n"},
-      {"a\\b.ZDL", 1, "zed: " + scratch.str() + "/a\\b.ZDL has no DOS name: "},
       {"日本/M.ZDL", 1, "zed: " + scratch.str() + "/日本/M.ZDL has no DOS name: "},
-      {"€.ZDL", 1, "zed: " + scratch.str() + "/€.ZDL has no DOS name: "},
+      // Names the editor's Save As would refuse.
+      {"VERYLONGNAME.ZDL", 2,
+       "zed: --import: VERYLONGNAME.ZDL: a menu name is one to eight letters or digits, as the editor's Save As "
+       "takes it\n"},
+      {"MY-MENU.ZDL", 2, "zed: --import: MY-MENU.ZDL: a menu name is one to eight letters or digits, "},
+      {"a\\b.ZDL", 2, "zed: --import: a\\b.ZDL: a menu name is one to eight letters or digits, "},
+      {"€.ZDL", 2, "zed: --import: €.ZDL: a menu name is one to eight letters or digits, "},
+      {"MY MENU.ZDL", 2, "zed: --import: MY MENU.ZDL: a menu name is one to eight letters or digits, "},
   };
   for (const Case& c : cases) {
     Outcome r = importText(good, c.menuFile);

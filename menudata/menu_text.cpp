@@ -21,6 +21,9 @@ constexpr int kLowestColour = 1, kHighestColour = 15;
 
 bool isControl(char32_t ch) { return ch < 0x20 || ch == 0x7F; }
 
+// In double quotes a backslash starts an escape ("C:\tmp" holds a tab); in single quotes it is itself.
+constexpr char kSingleQuoteHint[] = "a DOS path is written in single quotes, as 'C:\\tmp'";
+
 // A menu text as UTF-8: each byte as the character the PC shows for it, but NUL (from a file cut short)
 // as U+0000, so that it comes back as the same byte rather than as a space.
 std::string textOf(const std::string& cp437) {
@@ -106,6 +109,18 @@ std::string unshielded(std::string_view text) {
   return mapped(text, [](char32_t ch) { return isStandIn(ch) ? ch - kStandInBase : ch; });
 }
 
+std::string controlName(char32_t ch) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(ch));
+  const char* name = ch == 0      ? "a NUL"
+                     : ch == '\t' ? "a tab"
+                     : ch == '\n' ? "a line feed"
+                     : ch == '\r' ? "a carriage return"
+                     : ch == 26   ? "an end-of-file mark"
+                                  : "a control character";
+  return std::string(name) + " (" + number + ")";
+}
+
 class Reader {
  public:
   std::vector<MenuTextError> errors;
@@ -163,6 +178,11 @@ class Reader {
       std::optional<char32_t> ch = nextUtf8(utf8, pos);
       if (!ch) {  // the parser lets no bad UTF-8 through; kept for safety
         fail(node.source(), std::string(key) + " is not UTF-8");
+        return std::nullopt;
+      }
+      if (forBatch && isControl(*ch)) {
+        fail(node.source(), std::string(key) + " holds " + controlName(*ch) +
+                                ", and a path or file name holds no control character; " + kSingleQuoteHint);
         return std::nullopt;
       }
       std::optional<uint8_t> code =
@@ -276,7 +296,9 @@ MenuTextResult readMenuText(std::string_view text) {
   toml::parse_result parsed = toml::parse(*shield);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
-    result.errors.push_back({static_cast<int>(e.source().begin.line), "not TOML: " + unshielded(e.description())});
+    std::string message = "not TOML: " + unshielded(e.description());
+    if (message.find("escape sequence") != std::string::npos) message += "; " + std::string(kSingleQuoteHint);
+    result.errors.push_back({static_cast<int>(e.source().begin.line), message});
     return result;
   }
 

@@ -77,7 +77,7 @@ TEST(MenuText, EveryByteComesBackTheSame) {
   for (int i = 0; i * kTitleFieldLength < 256; ++i) {
     m.item(i + 1, 1).title = all.substr(static_cast<size_t>(i) * kTitleFieldLength, kTitleFieldLength);
   }
-  m.item(1, 2).path = "C:\\it's \"quoted\"\t\x7F";
+  m.item(1, 2).path = "C:\\it's \"quoted\"";
   m.item(1, 2).filename = "'\\";
   const std::string text = writeMenuText(m);
   MenuTextResult back = readMenuText(text);
@@ -147,13 +147,34 @@ TEST(MenuText, BadTextsNameTheLineAndTheFault) {
        "file is 256 characters long; the editor's file field holds at most 69"},
       {item + "title = \"5 €\"\n", 4, "title holds € (U+20AC), which code page 437 has no character for"},
       {item + "path = '日'\n", 4, "path holds 日 (U+65E5), which code page 437 has no character for"},
-      {item + "path = \"C:\\\\A\\nDEL *.*\"\n", 4,
-       "path holds a line feed, which would break its line in the launch batch"},
+      // Characters whose code page 437 byte would break the item's line in the launch batch.
       {item + "file = \"GO◙\"\n", 4, "file holds a line feed, which would break its line in the launch batch"},
-      {item + "file = \"GO\\r\"\n", 4, "file holds a carriage return, which would break its line in the launch batch"},
+      {item + "file = \"GO♪\"\n", 4, "file holds a carriage return, which would break its line in the launch batch"},
+      {item + "path = 'C:→'\n", 4,
+       "path holds an end-of-file mark (Ctrl+Z), which would break its line in the launch batch"},
+      // Control characters, most often a DOS path in double quotes, where a backslash starts an escape.
+      {item + "path = \"C:\\tmp\"\n", 4,
+       "path holds a tab (U+0009), and a path or file name holds no control character; a DOS path is written in "
+       "single quotes, as 'C:\\tmp'"},
+      {item + "path = \"C:\\\\A\\nDEL *.*\"\n", 4,
+       "path holds a line feed (U+000A), and a path or file name holds no control character; a DOS path is written "
+       "in single quotes, as 'C:\\tmp'"},
+      {item + "file = \"GO\\r\"\n", 4,
+       "file holds a carriage return (U+000D), and a path or file name holds no control character; a DOS path is "
+       "written in single quotes, as 'C:\\tmp'"},
       {item + "file = \"GO\\u001A\"\n", 4,
-       "file holds an end-of-file mark (Ctrl+Z), which would break its line in the launch batch"},
-      {item + "path = \"\\u0000\"\n", 4, "path holds a NUL, which would break its line in the launch batch"},
+       "file holds an end-of-file mark (U+001A), and a path or file name holds no control character; a DOS path "
+       "is written in single quotes, as 'C:\\tmp'"},
+      {item + "path = \"\\u0000\"\n", 4,
+       "path holds a NUL (U+0000), and a path or file name holds no control character; a DOS path is written in "
+       "single quotes, as 'C:\\tmp'"},
+      {item + "file = \"A\\bB\"\n", 4,
+       "file holds a control character (U+0008), and a path or file name holds no control character; a DOS path "
+       "is written in single quotes, as 'C:\\tmp'"},
+      {item + "file = \"\\u007F\"\n", 4,
+       "file holds a control character (U+007F), and a path or file name holds no control character; a DOS path "
+       "is written in single quotes, as 'C:\\tmp'"},
+      {item + "path = \"E:\\GAMES\"\n", 4, "not TOML: "},
   };
   for (const Case& c : cases) {
     MenuTextResult r = readMenuText(c.text);
@@ -165,6 +186,18 @@ TEST(MenuText, BadTextsNameTheLineAndTheFault) {
     else
       EXPECT_EQ(r.errors[0].message, c.message) << c.text;
   }
+
+  // The parser's own word for a backslash in double quotes, with the same hint.
+  MenuTextResult r = readMenuText(item + "path = \"E:\\GAMES\"\n");
+  ASSERT_EQ(r.errors.size(), 1u);
+  const std::string& message = r.errors[0].message;
+  EXPECT_NE(message.find("escape sequence"), std::string::npos) << message;
+  EXPECT_NE(message.find("; a DOS path is written in single quotes, as 'C:\\tmp'"), std::string::npos) << message;
+  // In single quotes the same path is taken as it is.
+  r = readMenuText(item + "path = 'E:\\GAMES'\nfile = 'C:\\tmp'\n");
+  ASSERT_TRUE(r.menu);
+  EXPECT_EQ(r.menu->item(1, 1).path, "E:\\GAMES");
+  EXPECT_EQ(r.menu->item(1, 1).filename, "C:\\tmp");
 }
 
 TEST(MenuText, LettersBeyondAsciiWhereTheParserLooksForBlanks) {
