@@ -558,9 +558,23 @@ std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& na
   return std::nullopt;
 }
 
+// A menu file named on a program line of the launch batch, in the current directory, is opened as a menu.
+std::optional<BatchRunner::Flow> BatchRunner::openMenuNamed(const std::string& name) {
+  if (!openMenu || launchBatchHost_.empty() || extensionOf(name) != "ZDL") return std::nullopt;
+  if (name.find_first_of("\\/:") != std::string::npos) return std::nullopt;
+  std::optional<std::string> host = dos_.view().existingFile(name);
+  if (!host) return std::nullopt;
+  MenuRequest request{name.substr(0, name.size() - 4), dos_.view().currentDirectoryText(), *host};
+  if (std::optional<std::string> refused = openMenu(request)) return refuseItem(*refused);
+  stop_ = true;
+  return Flow::End;
+}
+
 BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, int depth) {
   auto [name, tail] = programAndTail(line);
   if (name.empty()) return Flow::Next;
+  if (!call)
+    if (std::optional<Flow> opened = openMenuNamed(name)) return *opened;
   auto found = findProgram(name);
   if (!found) {
     tell(kBadCommand);

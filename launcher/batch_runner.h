@@ -25,6 +25,14 @@ struct ProgramLaunch {
   int output = -1;                     // a pipe); -1: the launcher's own
 };
 
+// A menu that an item of the launch batch opens in place of a program: its file name is NAME.ZDL, a menu
+// file in the item's directory.
+struct MenuRequest {
+  std::string name;          // NAME as the program line gives it, without ".ZDL"
+  std::string dosDirectory;  // the item's directory, "C:\home\user\menus"
+  std::string hostFile;      // the menu file on the host
+};
+
 class ProgramStarter {
  public:
   virtual ~ProgramStarter() = default;
@@ -66,6 +74,10 @@ class BatchRunner {
   std::function<void()> waitForKey;
   // Redirections are reported instead of opened, so that nothing is written.
   bool dryRun = false;
+  // A program line of the launch batch that names a menu file (NAME.ZDL) in the current directory opens
+  // that menu: the batch ends there. Returns why the menu cannot be opened (the item is then refused as
+  // one whose directory is missing), or nullopt. Unset: such a line is a program line like any other.
+  std::function<std::optional<std::string>(const MenuRequest&)> openMenu;
 
  private:
   struct Batch {
@@ -101,6 +113,7 @@ class BatchRunner {
   Flow ifCommand(Batch& batch, std::string& argument, int depth);
   Flow changeDrive(Batch& batch, char drive);
   Flow runProgram(const std::string& line, bool call, int depth);
+  std::optional<Flow> openMenuNamed(const std::string& name);
   bool changeDirectory(const std::string& argument);
   Flow refuseItem(const std::string& why);
   std::string directoryTrouble(const std::string& argument) const;

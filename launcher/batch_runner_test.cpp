@@ -455,5 +455,90 @@ TEST_F(BatchRunnerTest, AnItemWhoseDirectoryOrDriveIsMissingIsNotStarted) {
   EXPECT_EQ(own.launches.size(), 1u);
 }
 
+// An item whose file name is a menu file in its directory opens that menu instead of starting a program.
+TEST_F(BatchRunnerTest, AMenuFileAsAnItemsProgramOpensThatMenu) {
+  const std::string s = scratch.str();
+  scratch.write("M/TOOLS.ZDL", "menu");
+  struct Case {
+    const char* name;
+    const char* file;
+    bool hooked;
+    std::optional<std::string> refusal;
+    std::string output;
+    std::vector<std::string> requested;  // name, DOS directory, host file
+    size_t launches;
+  };
+  const Case cases[] = {
+      {"a menu file in the item's directory",
+       "TOOLS.ZDL",
+       true,
+       std::nullopt,
+       "",
+       {"TOOLS", "E:\\M", s + "/M/TOOLS.ZDL"},
+       0},
+      {"in any case, the name kept as written",
+       "tools.zdl",
+       true,
+       std::nullopt,
+       "",
+       {"tools", "E:\\M", s + "/M/TOOLS.ZDL"},
+       0},
+      {"a refused menu is a refused item",
+       "TOOLS.ZDL",
+       true,
+       std::string("too deep"),
+       "too deep\nPress any key to return to the menu.\n",
+       {"TOOLS", "E:\\M", s + "/M/TOOLS.ZDL"},
+       0},
+      {"a missing menu file is a bad command", "OTHER.ZDL", true, std::nullopt, "Bad command or file name\n", {}, 0},
+      {"a menu file named with a directory is a program line",
+       "\\M\\TOOLS.ZDL",
+       true,
+       std::nullopt,
+       "Bad command or file name\n",
+       {},
+       0},
+      {"without the hook it is a program line", "TOOLS.ZDL", false, std::nullopt, "Bad command or file name\n", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Menu menu;
+    menu.item(1, 1) = {"Tools", "E:\\M", c.file, 0};
+    scratch.write("MENU.BAT", launchBatchText(menu) + "");
+    Dos dos(HostDosView({{'E', s}}, s), {}, "");
+    std::ostringstream out;
+    starter.launches.clear();
+    BatchRunner runner(dos, starter, out);
+    runner.waitForKey = [] {};
+    std::vector<std::string> requested;
+    if (c.hooked)
+      runner.openMenu = [&](const MenuRequest& r) {
+        requested = {r.name, r.dosDirectory, r.hostFile};
+        return c.refusal;
+      };
+    runner.runLaunchBatch("E:\\MENU.BAT", 11);
+    EXPECT_EQ(out.str(), c.output);
+    EXPECT_EQ(requested, c.requested);
+    EXPECT_EQ(starter.launches.size(), c.launches);
+  }
+
+  // A batch of one's own runs no menu, and what comes after the menu's line in the launch batch is not run.
+  int opened = 0;
+  scratch.write("MENU.BAT", "@ECHO OFF\r\nCD \\M\r\nTOOLS.ZDL\r\nECHO after\r\n");
+  Dos dos(HostDosView({{'E', s}}, s), {}, "");
+  std::ostringstream out;
+  BatchRunner runner(dos, starter, out);
+  runner.openMenu = [&](const MenuRequest&) {
+    ++opened;
+    return std::optional<std::string>();
+  };
+  runner.runLaunchBatch("E:\\MENU.BAT", 11);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(opened, 1);
+  runner.runFile("E:\\MENU.BAT", {}, 11);
+  EXPECT_EQ(out.str(), "Bad command or file name\nafter\n");
+  EXPECT_EQ(opened, 1);
+}
+
 }  // namespace
 }  // namespace zed

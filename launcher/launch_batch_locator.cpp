@@ -45,11 +45,15 @@ std::optional<std::string> findLaunchBatch(const std::string& commandTail,
   return batch;
 }
 
-bool settleMenuFiles(Dos& dos, const std::string& launchBatch) {
+std::string menuFileOfLaunchBatch(const std::string& launchBatch) {
   std::string menuFile = launchBatch;
   size_t dot = menuFile.rfind('.');
   if (dot != std::string::npos && menuFile.find('\\', dot) == std::string::npos) menuFile.erase(dot);
-  menuFile += kMenuFileExtension;
+  return menuFile + kMenuFileExtension;
+}
+
+bool settleMenuFiles(Dos& dos, const std::string& launchBatch) {
+  const std::string menuFile = menuFileOfLaunchBatch(launchBatch);
   try {
     dos.recoverFiles({menuFile, launchBatch});
   } catch (const RuntimeError&) {

@@ -17,6 +17,9 @@ std::optional<std::string> findLaunchBatch(const std::string& commandTail,
                                            const std::map<std::string, std::string>& environment,
                                            const std::map<char, std::string>& drives, const std::string& hostDirectory);
 
+// The DOS path of the menu file beside the launch batch `launchBatch` (NAME.ZDL for NAME.BAT).
+std::string menuFileOfLaunchBatch(const std::string& launchBatch);
+
 // Makes a launch batch and its menu file (the .ZDL beside it) whole before the batch runs: a save killed
 // while it put them in place is finished or undone. False when they cannot be made whole.
 bool settleMenuFiles(Dos& dos, const std::string& launchBatch);

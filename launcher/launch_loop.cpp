@@ -18,7 +18,13 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
     pause = false;
     if (!code) return 127;
     if (steps.stopRequested && steps.stopRequested()) return *code;
-    if (*code == exitcode::kQuit) return steps.menuEndedOnErrorScreen && steps.menuEndedOnErrorScreen() ? 1 : 0;
+    if (*code == exitcode::kQuit) {
+      if (steps.leaveSubmenu && steps.leaveSubmenu()) {
+        batch.reset();
+        continue;
+      }
+      return steps.menuEndedOnErrorScreen && steps.menuEndedOnErrorScreen() ? 1 : 0;
+    }
     if (*code == exitcode::kStop) return 1;
     if (*code == exitcode::kStartAgain) {
       batch.reset();  // a save may have renamed the menu or put it elsewhere
@@ -31,6 +37,11 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
       else
         steps.say(kBadCommand);
       if (steps.stopRequested && steps.stopRequested()) return *code;
+      if (batch && steps.menuOpened && steps.menuOpened()) {
+        batch.reset();
+        pause = pauseAfterEveryItem;
+        continue;
+      }
       pause = (*code >= exitcode::kFirstPausedItem || pauseAfterEveryItem) &&
               !(batch && steps.batchWaitedForKey && steps.batchWaitedForKey());
       continue;

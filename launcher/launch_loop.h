@@ -26,6 +26,11 @@ struct LauncherSteps {
   std::function<bool()> batchWaitedForKey;
   // A request to stop (a signal) seen after the menu program or a batch ended.
   std::function<bool()> stopRequested;
+  // After the menu program ended with ESC or on an error screen: true when it showed a submenu and the
+  // menu that opened it is shown again instead of stopping. Unset: no submenus.
+  std::function<bool()> leaveSubmenu;
+  // After runLaunchBatch: true when the item opened a menu in place of a program; that menu is shown next.
+  std::function<bool()> menuOpened;
 };
 
 // Loops until the menu program stops; returns the launcher's exit code: 0 after the menu's 1 when the user
@@ -34,7 +39,7 @@ struct LauncherSteps {
 // run) asks for the pause after every item, so each report can be read. The launch batch is found at the
 // first item and remembered, since the switches, the environment and the start directory that decide it do
 // not change while the loop runs, until the menu program ends with 3 (after a save: the menu may have
-// another name or place); a failed search is not remembered.
+// another name or place) or another menu is shown; a failed search is not remembered.
 int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem);
 
 // The menu program's environment: this one's, with ZDCT set to the launcher marker, RTMS "1" only when

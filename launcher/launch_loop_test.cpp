@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace zed {
 namespace {
@@ -127,6 +128,31 @@ TEST(LaunchLoop, NoSecondPauseAfterTheBatchWaited) {
     steps.batchWaitedForKey = [waited] { return waited; };
     runLauncher(steps, false);
     EXPECT_EQ(script.log.back(), waited ? "menu" : "menu+pause");
+  }
+}
+
+// An item that opens a menu: the next start shows it (the batch searched again, for its own), ESC on it
+// shows the menu before, ESC there ends.
+TEST(LaunchLoop, ASubmenuComesBackToTheMenuThatOpenedIt) {
+  for (bool dryRun : {false, true}) {
+    Script script({31, 12, 1, 13, 1});
+    LauncherSteps steps = script.steps();
+    int open = 0;
+    bool opening = false;
+    steps.runLaunchBatch = [&](const std::string&, int code) {
+      script.log.push_back("batch " + std::to_string(code));
+      opening = code == 31;
+      if (opening) ++open;
+    };
+    steps.menuOpened = [&] { return std::exchange(opening, false); };
+    steps.leaveSubmenu = [&] {
+      script.log.push_back("leave");
+      return open > 0 ? (--open, true) : false;
+    };
+    EXPECT_EQ(runLauncher(steps, dryRun), 0);
+    const std::string paused = dryRun ? "menu+pause" : "menu";
+    EXPECT_EQ(script.log, (std::vector<std::string>{"menu", "find", "batch 31", paused, "find", "batch 12", paused,
+                                                    "leave", "menu", "find", "batch 13", paused, "leave"}));
   }
 }
 

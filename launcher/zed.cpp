@@ -26,6 +26,7 @@
 #include "launcher/menu_home.h"
 #include "launcher/menu_text_command.h"
 #include "launcher/program_starter.h"
+#include "launcher/submenu.h"
 #include "launcher/zed_options.h"
 #include "terminal/terminal_type.h"
 
@@ -101,7 +102,7 @@ struct Session {
   std::map<std::string, std::string> environment;  // zed's own, read once at its start
   std::string menuProgram;
   std::string startDirectory;  // every menu start and every launch batch begins here
-  std::string tail{};          // the menu program's switches joined with blanks
+  zed::MenuStack menus;        // the menu shown now and the menus that opened it
   std::map<char, std::string> drives{};
   std::vector<std::string> menuEntries{};  // the menu program's environment before its own variables
   std::optional<zed::EndReport> lastReport{};
@@ -157,7 +158,7 @@ std::optional<int> runMenu(Session& session, bool pause) {
   using namespace zed;
   std::vector<std::string> env = menuEnvironment(session.menuEntries, pause);
   std::vector<std::string> args{"zd-menu"};
-  args.insert(args.end(), session.options.switches.begin(), session.options.switches.end());
+  args.insert(args.end(), session.menus.switches().begin(), session.menus.switches().end());
   // The report pipe: its write end alone is inherited, by the menu program alone.
   int report[2];
   bool channel = ::pipe2(report, O_CLOEXEC | O_NONBLOCK) == 0;
@@ -183,6 +184,17 @@ std::optional<int> runMenu(Session& session, bool pause) {
   return code;
 }
 
+// The launch batch of the menu shown now; its menu file is noted, so that an item opening it again is known.
+std::optional<std::string> findMenuLaunchBatch(Session& session) {
+  using namespace zed;
+  std::string tail;
+  for (const std::string& s : session.menus.switches()) tail += (tail.empty() ? "" : " ") + s;
+  auto batch = findLaunchBatch(tail, environmentMap(session.menuEntries), session.drives, session.startDirectory);
+  if (batch)
+    session.menus.identify(HostDosView(session.drives, session.startDirectory).hostPath(menuFileOfLaunchBatch(*batch)));
+  return batch;
+}
+
 // Runs the menu's launch batch `batch` with `exitCode` as its errorlevel, once the last save of the menu has
 // been finished or undone.
 void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
@@ -201,6 +213,7 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
   interruptedBatch = 0;
   runner.interrupted = [] { return interruptedBatch != 0; };
   runner.dryRun = dryRun;
+  runner.openMenu = menuOpener(session.menus, dryRun ? &std::cout : nullptr);
   session.batchWaited = false;
   if (!dryRun)
     runner.waitForKey = [&session] {
@@ -215,8 +228,8 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
 int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::string> environment, const char* argv0) {
   using namespace zed;
   installSignalHandlers();
-  Session session{options, std::move(environment), ownDirectory(argv0) + "/zd-menu", currentDirectory()};
-  for (const std::string& s : options.switches) session.tail += (session.tail.empty() ? "" : " ") + s;
+  Session session{options, std::move(environment), ownDirectory(argv0) + "/zd-menu", currentDirectory(),
+                  MenuStack(options.switches)};
   session.drives = HostDosView::drivesFromHostEnvironment();
   // The menu program and the search for its launch batch see the user's menu directory as a drive of its
   // own, first on PATH; the programs of the menu's items see zed's own PATH. What there is to say about it
@@ -226,14 +239,14 @@ int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::strin
 
   LauncherSteps steps;
   steps.runMenu = [&](bool pause) { return runMenu(session, pause); };
-  steps.findLaunchBatch = [&] {
-    return findLaunchBatch(session.tail, environmentMap(session.menuEntries), session.drives, session.startDirectory);
-  };
+  steps.findLaunchBatch = [&] { return findMenuLaunchBatch(session); };
   steps.runLaunchBatch = [&](const std::string& batch, int exitCode) { runLaunchBatch(session, batch, exitCode); };
   steps.say = [](const std::string& line) { std::cout << line << std::endl; };
   steps.menuEndedOnErrorScreen = [&] { return session.lastReport.has_value(); };
   steps.batchWaitedForKey = [&] { return session.batchWaited; };
   steps.stopRequested = [] { return stopSignal != 0; };
+  steps.leaveSubmenu = [&] { return session.menus.leave(); };
+  steps.menuOpened = [&] { return session.menus.takeOpened(); };
   int code = runLauncher(steps, options.dryRun);
   std::cerr << atExit.str();
   return stopSignal ? 128 + stopSignal : code;
