@@ -139,6 +139,20 @@ bool sameFile(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Why the file `hostFile` in the current directory may have been put there by someone else than this user:
+// it (the entry itself, a link or not) belongs to another user than this one or root, in a directory that
+// others may write. Empty when only this user or root can have put it there.
+std::string plantedFile(const std::string& hostFile) {
+  const uid_t me = ::geteuid();
+  auto foreign = [me](uid_t owner) { return owner != me && owner != 0; };
+  struct stat entry, dir;
+  if (::lstat(hostFile.c_str(), &entry) != 0 || !foreign(entry.st_uid)) return "";
+  std::string directory = hostFile.substr(0, hostFile.find_last_of('/') + 1);
+  if (::stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return "";
+  if (!foreign(dir.st_uid) && !(dir.st_mode & (S_IWGRP | S_IWOTH))) return "";
+  return "it belongs to another user (uid " + std::to_string(entry.st_uid) + "), in a directory others may write";
+}
+
 void closeIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -518,7 +532,10 @@ std::string BatchRunner::driveTrouble(char drive) const {
          "), which does not exist; the item was not started.";
 }
 
-std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& name) const {
+// The item's directory (the current one) first, as DOS looks, then PATH. A file there that anyone but this
+// user or root may have put there stands in for no program of the same name on PATH; it runs only when
+// PATH has none.
+std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& name) {
   const HostDosView& view = dos_.view();
   std::vector<std::string> dirs{""};
   bool hasDirectory = name.find_first_of("\\/:") != std::string::npos;
@@ -534,28 +551,36 @@ std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& na
     }
   }
   std::string extension = extensionOf(name);
+  std::optional<Found> skipped;
+  std::string whySkipped;
   for (const std::string& dir : dirs) {
     std::string base = joinDos(dir, name);
-    std::vector<std::string> candidates;
-    if (extension == "BAT" || extension == "COM" || extension == "EXE") {
-      candidates = {base};
-    } else {
-      // A host program under its own name first, then the DOS endings in DOS's order.
-      candidates = {base};
-      if (extension.empty()) {
-        candidates.push_back(base + ".COM");
-        candidates.push_back(base + ".EXE");
-        candidates.push_back(base + ".BAT");
-      }
+    std::vector<std::string> candidates{base};  // a host program under its own name first
+    if (extension.empty()) {
+      for (const char* ending : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ending);  // in DOS's order
     }
     for (const std::string& candidate : candidates) {
       auto host = view.existingFile(candidate);
       if (!host) continue;
-      if (extensionOf(candidate) == "BAT") return Found{candidate, *host, true};
-      if (isExecutable(*host)) return Found{candidate, *host, false};
+      bool batch = extensionOf(candidate) == "BAT";
+      if (!batch && !isExecutable(*host)) continue;
+      Found found{candidate, *host, batch};
+      if (dir.empty() && !hasDirectory) {
+        std::string why = plantedFile(*host);
+        if (!why.empty()) {
+          if (!skipped) {
+            skipped = found;
+            whySkipped = why;
+          }
+          continue;
+        }
+      }
+      if (skipped)
+        tellHost(skipped->hostPath + " was skipped: " + whySkipped + "; " + cp437ToUtf8(name) + " is taken from PATH.");
+      return found;
     }
   }
-  return std::nullopt;
+  return skipped;
 }
 
 // A menu file named on a program line of the launch batch, in the current directory, is opened as a menu.

@@ -118,7 +118,7 @@ class BatchRunner {
   Flow refuseItem(const std::string& why);
   std::string directoryTrouble(const std::string& argument) const;
   std::string driveTrouble(char drive) const;
-  std::optional<Found> findProgram(const std::string& name) const;
+  std::optional<Found> findProgram(const std::string& name);
   std::string expand(const std::string& line, const Batch& batch) const;
   // A command's output (to its redirection while one is in force), and the runner's messages, which
   // always go to the terminal; both take DOS text.

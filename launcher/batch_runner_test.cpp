@@ -1,7 +1,9 @@
 #include "launcher/batch_runner.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -538,6 +540,89 @@ TEST_F(BatchRunnerTest, AMenuFileAsAnItemsProgramOpensThatMenu) {
   runner.runFile("E:\\MENU.BAT", {}, 11);
   EXPECT_EQ(out.str(), "Bad command or file name\nafter\n");
   EXPECT_EQ(opened, 1);
+}
+
+// Runs `work` in a child process as the user and group `id` (no account needed) and gives back what it
+// returned; "child failed" when it could not switch or ended otherwise.
+std::string asUser(uid_t id, const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0) ::_exit(1);
+    std::string result = work();
+    bool written = ::write(fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "child failed";
+}
+
+// A program file in the item's directory that another user may have dropped there never stands in for the
+// program of that name on PATH; the launcher says which file it passed over. With nothing on PATH, it runs.
+TEST_F(BatchRunnerTest, AnotherUsersFileInASharedDirectoryNeverShadowsAProgramOnPath) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as other users";
+  constexpr uid_t kOther = 4242, kVictim = 4243;
+  const std::string s = scratch.str();
+  ::chmod(s.c_str(), 0777);  // the victim writes its batch here
+  program("bin/ls");
+  for (const char* dir : {"shared", "team", "kept"}) scratch.mkdir(dir);
+  ::chmod((s + "/shared").c_str(), 01777);
+  ::chmod((s + "/team").c_str(), 02775);
+  ::chown((s + "/team").c_str(), 0, kOther);
+  ::chmod((s + "/kept").c_str(), 0755);  // only root writes here
+  auto plant = [&](const std::string& file, uid_t owner) {
+    std::string host = scratch.write(file, "@ECHO " + file + " ran\r\n").string();
+    ::chown(host.c_str(), owner, owner);
+    ::chmod(host.c_str(), 0644);
+  };
+  plant("shared/LS.BAT", kOther);
+  plant("team/LS.BAT", kOther);
+  plant("kept/LS.BAT", kOther);
+  plant("shared/MINE.BAT", kVictim);
+  plant("kept/ROOT.BAT", 0);  // a link of another user's to root's file is still theirs
+  ASSERT_EQ(::symlink((s + "/kept/ROOT.BAT").c_str(), (s + "/shared/dir.bat").c_str()), 0);
+  ::lchown((s + "/shared/dir.bat").c_str(), kOther, kOther);
+  scratch.write("bin/MINE.BAT", "@ECHO bin mine ran\r\n");
+  scratch.write("bin/DIR.BAT", "@ECHO bin dir ran\r\n");
+
+  const std::string skipped = " was skipped: it belongs to another user (uid 4242), in a directory others may write; ";
+  struct Case {
+    const char* lines;
+    const char* path;
+    std::string result;  // the output, then "started " and each program started
+  };
+  const Case cases[] = {
+      {"CD \\shared\r\nls", "E:\\bin", s + "/shared/LS.BAT" + skipped + "ls is taken from PATH.\nstarted /bin/ls"},
+      {"CD \\team\r\nLS -l", "E:\\bin", s + "/team/LS.BAT" + skipped + "LS is taken from PATH.\nstarted /bin/ls"},
+      {"CD \\shared\r\ndir", "E:\\bin", s + "/shared/dir.bat" + skipped + "dir is taken from PATH.\nbin dir ran\n"},
+      // Nothing of that name on PATH: a team's own program in its team directory runs.
+      {"CD \\team\r\nls", "E:\\nowhere", "team/LS.BAT ran\n"},
+      {"CD \\shared\r\nls", "", "shared/LS.BAT ran\n"},
+      // The user's own file, and one in a directory no other user may write, run as DOS finds them.
+      {"CD \\shared\r\nmine", "E:\\bin", "shared/MINE.BAT ran\n"},
+      {"CD \\kept\r\nls", "E:\\bin", "kept/LS.BAT ran\n"},
+      // A name with its directory is that file: there is nothing to look up.
+      {"\\shared\\ls", "E:\\bin", "shared/LS.BAT ran\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string result = asUser(kVictim, [&] {
+      starter.launches.clear();
+      Result r = runBatch(std::string("@ECHO OFF\r\n") + c.lines + "\r\n", 0, {}, c.path);
+      std::string text = r.output;
+      for (const ProgramLaunch& launch : r.launches) text += "started " + launch.hostProgram.substr(s.size());
+      return text;
+    });
+    EXPECT_EQ(result, c.result);
+  }
 }
 
 }  // namespace
