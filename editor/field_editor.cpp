@@ -2,6 +2,7 @@
 #include "editor/field_editor.h"
 
 #include "editor/editor_io.h"
+#include "menudata/menu.h"
 
 namespace zed {
 
@@ -105,7 +106,7 @@ std::string committedText(const CellBuffer& cells, int first, int last) {
   return text;
 }
 
-std::string runLineEditor(Console& con, const std::string& oldText, int first, int last) {
+std::string runLineEditor(Console& con, const std::string& oldText, int first, int last, bool forBatch) {
   writeAt(con, 25, 62, "Press ESC to abort.");
   con.setColors(7, 0);
 
@@ -143,7 +144,7 @@ std::string runLineEditor(Console& con, const std::string& oldText, int first, i
     if (code == 27) return oldText;
     if (code == '\b') {
       ed.backspace();
-    } else {
+    } else if (!(forBatch && breaksBatchLine(code))) {
       ed.type(code);
     }
   }
@@ -163,7 +164,8 @@ void editCurrentField(Program& p) {
   con.setColors(7, 0);
   writeLineAt(con, kEditRow, layout.firstColumn, oldText);
 
-  std::string newText = runLineEditor(con, oldText, layout.firstColumn, layout.lastColumn);
+  std::string newText =
+      runLineEditor(con, oldText, layout.firstColumn, layout.lastColumn, currentFieldKind(p) != FieldKind::Title);
 
   // After the edit: a text longer than the field's stored limit leaves the field as it was.
   if (newText.size() <= layout.longestStored) currentFieldText(p) = newText;

@@ -32,8 +32,9 @@ using CellBuffer = std::array<int, kLastBufferColumn + 1>;
 // empty cells among them taken as spaces.
 std::string committedText(const CellBuffer& cells, int first, int last);
 
-// The field line editor on row 24: returns the committed text on Enter, `oldText` on ESC.
-std::string runLineEditor(Console& con, const std::string& oldText, int first, int last);
+// The field line editor on row 24: returns the committed text on Enter, `oldText` on ESC. A field that goes
+// into the launch batch (`forBatch`: a path or file name) drops a key whose byte would break its line there.
+std::string runLineEditor(Console& con, const std::string& oldText, int first, int last, bool forBatch = false);
 
 // Starts the edit of the current field on the screen pageRedraw has drawn in editing mode, runs the line
 // editor, stores its result by the length rule and goes back to navigation (editMode 0). The caller redraws.

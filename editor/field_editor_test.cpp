@@ -125,6 +125,11 @@ TEST(FieldEditor, KeysEditTheCellsAndEnterOrEscEndsTheEdit) {
        std::string(72, ' ') + "X"},
       {"delete past the end changes nothing", FieldKind::Title, "", "\"" + t38 + "\"\nDel\nEnter\n", t38},
       {"tab is stored", FieldKind::Title, "", "Tab\n\"A\"\nEnter\n", "\tA"},
+      // A path or file name drops the characters whose bytes would break its line in the launch batch (a line
+      // feed, an end-of-file mark, however they are typed); a title holds them.
+      {"a path drops line breaks", FieldKind::Path, "", "\"C:◙\\→X\"\nChar 10\nChar 26\n\"Y\"\nEnter\n", "C:\\XY"},
+      {"a filename drops them too", FieldKind::Filename, "GO", times(2, "Right") + "\"◙.BAT→\"\nEnter\n", "GO.BAT"},
+      {"a title holds them", FieldKind::Title, "", "\"A◙B→\"\nChar 10\nEnter\n", "A\nB\x1A\n"},
       {"item-screen keys do nothing", FieldKind::Title, "",
        "PgDn\nUp\nDown\nAlt-Q\nAlt-P\nAlt-C\nAlt-V\nHome\nF1\n\"*\"\nEnter\n", "*"},
       {"ctrl key dropped", FieldKind::Title, "", "Ctrl-A\n\"B\"\nEnter\n", "B"},

@@ -62,6 +62,10 @@ constexpr int kHeaderLength = 13;
 constexpr int kEmptyMenuFileLength = 93;
 inline constexpr char kMenuFileExtension[] = ".ZDL";
 
+// The bytes a path or file name never holds: each is written into a line of its own in the launch batch,
+// which a NUL, a line feed, a carriage return or an end-of-file mark (26) would break.
+constexpr bool breaksBatchLine(unsigned char code) { return code == 0 || code == 10 || code == 13 || code == 26; }
+
 // The bytes of a menu file for `menu` (texts of up to 255 bytes; longer texts are cut to 255).
 std::string encodeMenuFile(const Menu& menu);
 

@@ -200,10 +200,12 @@ class Reader {
     }
     if (forBatch) {
       // The launch batch writes paths and file names into lines of their own.
-      static const std::array<std::pair<uint8_t, const char*>, 4> kBreaking = {
-          {{0, "a NUL"}, {10, "a line feed"}, {13, "a carriage return"}, {26, "an end-of-file mark (Ctrl+Z)"}}};
-      for (auto [code, name] : kBreaking) {
-        if (bytes.find(static_cast<char>(code)) != std::string::npos) {
+      for (unsigned char code : bytes) {
+        if (breaksBatchLine(code)) {
+          const char* name = code == 0    ? "a NUL"
+                             : code == 10 ? "a line feed"
+                             : code == 13 ? "a carriage return"
+                                          : "an end-of-file mark (Ctrl+Z)";
           fail(node.source(), std::string(key) + " holds " + name + ", which would break its line in the launch batch");
           return std::nullopt;
         }
