@@ -179,18 +179,7 @@ void colourEditor(Program& p) {
   // 6. The key loop.
   for (;;) {
     const std::string k = p.con.readKeyNoWait();
-    const uint8_t flags = p.con.keyFlags();
-    if (flags & keyflag::kCtrl) {
-      p.con.setKeyFlags(static_cast<uint8_t>(flags & ~keyflag::kCtrl));
-      p.con.readKeyNoWait();
-      continue;
-    }
-    if (flags & keyflag::kNumLock) {
-      p.con.setKeyFlags(static_cast<uint8_t>(flags & ~keyflag::kNumLock));
-      p.con.readKeyNoWait();
-      continue;
-    }
-    if (k.empty()) continue;
+    if (p.con.discardCtrlOrNumLockKey() || k.empty()) continue;
 
     const int line = p.colorRow;
     const bool valueLine = line != kReturnLine;

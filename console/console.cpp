@@ -128,6 +128,11 @@ std::string Console::readKeyNoWait() { return pc_.readKey(); }
 uint8_t Console::keyFlags() { return pc_.keyFlags(); }
 void Console::setKeyFlags(uint8_t value) { pc_.setKeyFlags(value); }
 
+bool Console::discardCtrlOrNumLockKey() {
+  const uint8_t flags = keyFlags();
+  return discardCtrlKey(flags) || clearFlagAndDiscardKey(flags, keyflag::kNumLock);
+}
+
 bool Console::clearFlagAndDiscardKey(uint8_t flags, uint8_t bit) {
   if (!(flags & bit)) return false;
   setKeyFlags(static_cast<uint8_t>(flags & ~bit));

@@ -66,6 +66,9 @@ class Console {
   bool discardCtrlKey() { return discardCtrlKey(keyFlags()); }
   // The same on the caller's own reading of the flag byte, so that all it writes back comes from one reading.
   bool discardCtrlKey(uint8_t flags) { return clearFlagAndDiscardKey(flags, keyflag::kCtrl); }
+  // The Ctrl rule, then the same for Num Lock, on one reading of the flag byte: the rule of the loops that
+  // keep Num Lock off (the editor's screens and the colour editor).
+  bool discardCtrlOrNumLockKey();
   // When `bit` is set in `flags`: writes `flags` back without it, reads one more key and drops it, and
   // returns true. The Num Lock rules of the menu and the editor use it as well.
   bool clearFlagAndDiscardKey(uint8_t flags, uint8_t bit);

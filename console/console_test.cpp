@@ -218,9 +218,33 @@ TEST_F(ConsoleKeysTest, ClearFlagAndDiscardKeyWritesBackTheCallersReading) {
                 0},
        }) {
     pc->setKeyFlags(now);
-    const int readsBefore = pc->keyReads();
+    const long readsBefore = pc->keyReads();
     EXPECT_EQ(con->clearFlagAndDiscardKey(c.reading, c.bit), c.acted) << c.why;
     EXPECT_EQ(pc->keyFlags(), c.flags) << c.why;
+    EXPECT_EQ(pc->keyReads() - readsBefore, c.keyReads) << c.why;
+  }
+}
+
+TEST_F(ConsoleKeysTest, DiscardCtrlOrNumLockKeyClearsCtrlFirstThenNumLock) {
+  struct Case {
+    const char* why;
+    uint8_t before;
+    bool acted;
+    uint8_t after;
+    int keyReads;
+  };
+  for (const Case& c : {
+           Case{"Ctrl and Num Lock: Ctrl alone this pass", keyflag::kCtrl | keyflag::kNumLock, true, keyflag::kNumLock,
+                1},
+           Case{"Num Lock and Caps Lock: Num Lock goes", keyflag::kNumLock | keyflag::kCapsLock, true,
+                keyflag::kCapsLock, 1},
+           Case{"the other bits: nothing", keyflag::kCapsLock | keyflag::kInsert | keyflag::kAlt, false,
+                keyflag::kCapsLock | keyflag::kInsert | keyflag::kAlt, 0},
+       }) {
+    pc->setKeyFlags(c.before);
+    const long readsBefore = pc->keyReads();
+    EXPECT_EQ(con->discardCtrlOrNumLockKey(), c.acted) << c.why;
+    EXPECT_EQ(pc->keyFlags(), c.after) << c.why;
     EXPECT_EQ(pc->keyReads() - readsBefore, c.keyReads) << c.why;
   }
 }

@@ -25,14 +25,6 @@ inline void writeLineAt(Console& con, int row, int column, std::string_view text
 
 inline bool isExtended(const std::string& key) { return key.size() >= 2 && key[0] == '\0'; }
 
-// The lock-key rule of the editor's polling loops: the console's Ctrl rule, and (with `numLockToo`) the
-// same for Num Lock, both on one reading of the flag byte; true tells the loop to drop this pass's key.
-inline bool discardOnLockBits(Console& con, bool numLockToo) {
-  const uint8_t flags = con.keyFlags();
-  if (con.discardCtrlKey(flags)) return true;
-  return numLockToo && con.clearFlagAndDiscardKey(flags, keyflag::kNumLock);
-}
-
 // True during even seconds of the clock: the blinking cursors show reversed then.
 inline bool evenSecond(Console& con) { return con.pc().clock().second % 2 == 0; }
 

@@ -165,7 +165,7 @@ Handover navigationKeyLoop(Program& p) {
   Console& con = p.con;
   for (;;) {
     std::string key = con.readKeyNoWait();
-    if (editor_io::discardOnLockBits(con, true)) continue;
+    if (con.discardCtrlOrNumLockKey()) continue;
     std::optional<NavAction> action = navigationAction(key);
     if (!action) continue;
     switch (*action) {

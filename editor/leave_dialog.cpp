@@ -79,7 +79,7 @@ int waitForChoice(Program& p) {
   drawDialog(p);
   for (;;) {
     std::string key = con.readKeyNoWait();
-    if (editor_io::discardOnLockBits(con, true) || key.empty()) continue;
+    if (con.discardCtrlOrNumLockKey() || key.empty()) continue;
     int step = 0;
     if (key == key::kUp && p.dialogChoice != kQuit) step = -1;
     if (key == key::kDown && p.dialogChoice != kSaveAs) step = 1;
