@@ -14,7 +14,6 @@
 
 #include "console/dos_text.h"
 #include "console/errors.h"
-#include "host/file_commit.h"
 #include "host/host_file.h"
 
 namespace zed {
@@ -31,7 +30,6 @@ Dos::Dos(HostDosView view, std::map<std::string, std::string> environment, std::
 
 Dos::Dos(Dos&& o) noexcept
     : faultHook(std::move(o.faultHook)),
-      lockWait(o.lockWait),
       view_(std::move(o.view_)),
       environment_(std::move(o.environment_)),
       commandTail_(std::move(o.commandTail_)),
@@ -45,7 +43,6 @@ Dos& Dos::operator=(Dos&& o) noexcept {
   if (this != &o) {
     closeAll();
     faultHook = std::move(o.faultHook);
-    lockWait = o.lockWait;
     view_ = std::move(o.view_);
     environment_ = std::move(o.environment_);
     commandTail_ = std::move(o.commandTail_);
@@ -80,17 +77,12 @@ void Dos::fault(const std::string& operation, const std::string& hostPath) {
   if (faultHook) faultHook(operation, hostPath);
 }
 
-namespace {
-
-// The host path of a DOS file name, or a run-time error for a name no file can have.
 std::string hostFileOf(const HostDosView& view, const std::string& dosPath) {
   if (dosPath.empty() || dosPath.find('\0') != std::string::npos) throw RuntimeError{err::kBadFileName};
   std::string host = view.hostPath(dosPath);
   if (host.empty()) throw RuntimeError{err::kPathNotFound};  // no such drive
   return host;
 }
-
-}  // namespace
 
 int Dos::openForReading(const std::string& dosPath) {
   std::string host = hostFileOf(view_, dosPath);
@@ -268,57 +260,6 @@ std::optional<std::string> Dos::readWholeFile(const std::string& dosPath) {
   std::string bytes;
   if (int e = readToEndAndClose(fd, bytes, [&] { fault("read", host); })) raise(e, host);
   return bytes;
-}
-
-CommitSetting Dos::commitSetting() {
-  CommitSetting setting;
-  if (faultHook) setting.fault = faultHook;
-  setting.stateDirectory = stateDirectory();
-  setting.lockWait = lockWait;
-  setting.written = [this](const std::string& hostPath) { noteWritten(hostPath); };
-  return setting;
-}
-
-std::optional<std::string> Dos::stateDirectory() const {
-  std::optional<std::string> base = getEnv("XDG_STATE_HOME");
-  if (!base || base->empty() || (*base)[0] != '/') {
-    std::optional<std::string> home = getEnv("HOME");
-    if (!home || home->empty() || (*home)[0] != '/') return std::nullopt;
-    base = *home + "/.local/state";
-  }
-  return *base + "/zed";
-}
-
-std::vector<std::string> Dos::keepCopies(const std::string& subdirectory, const std::string& stem,
-                                         const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes) {
-  std::optional<std::string> state = stateDirectory();
-  if (!state) return std::vector<std::string>(extensionsAndBytes.size());
-  std::string name = HostDosView::hostText(stem);
-  for (char& c : name)
-    if (c == '/') c = '_';
-  return zed::keepCopies(*state + "/" + subdirectory, name, extensionsAndBytes);
-}
-
-void Dos::replaceFiles(const std::vector<std::string>& dosPaths, const ComposeFiles& compose) {
-  std::vector<std::string> hostPaths;
-  for (const std::string& dosPath : dosPaths) hostPaths.push_back(hostFileOf(view_, dosPath));
-  commitFiles(commitSetting(), hostPaths, compose);
-}
-
-void Dos::replaceFiles(const std::vector<FileImage>& images) {
-  std::vector<std::string> dosPaths;
-  for (const FileImage& image : images) dosPaths.push_back(image.dosPath);
-  replaceFiles(dosPaths, [&images](const FileContents&) {
-    std::vector<std::string> bytes;
-    for (const FileImage& image : images) bytes.push_back(image.bytes);
-    return bytes;
-  });
-}
-
-void Dos::recoverFiles(const std::vector<std::string>& dosPaths) {
-  std::vector<std::string> hostPaths;
-  for (const std::string& dosPath : dosPaths) hostPaths.push_back(hostFileOf(view_, dosPath));
-  zed::recoverFiles(commitSetting(), hostPaths);
 }
 
 }  // namespace zed

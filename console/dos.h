@@ -2,14 +2,12 @@
 // directories over host directories (the host DOS view), and byte-offset file access.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/file_commit.h"
 #include "host/host_dos_view.h"
 #include "host/host_file.h"
 
@@ -18,11 +16,8 @@ namespace zed {
 // One failure point of the file layer, for tests: called before each host operation; may throw RuntimeError.
 using FileFaultHook = std::function<void(const std::string& operation, const std::string& hostPath)>;
 
-// A file's complete new contents, for replaceFiles.
-struct FileImage {
-  std::string dosPath;
-  std::string bytes;
-};
+// The host path of a DOS file name; a run-time error for a name no file can have or a drive that is not there.
+std::string hostFileOf(const HostDosView& view, const std::string& dosPath);
 
 class Dos {
  public:
@@ -51,44 +46,21 @@ class Dos {
   bool fileExists(const std::string& dosPath) const { return view_.existingFile(dosPath).has_value(); }
   // The whole file, or nullopt when it does not exist. Errors other than absence raise RuntimeError.
   std::optional<std::string> readWholeFile(const std::string& dosPath);
-  // Replaces several files as one (host/file_commit.h): under a lock against other writers, with the
-  // bytes `compose` makes from their current ones; each new file is written in full beside the old one,
-  // then all are renamed over the old ones (over a symbolic link's target). Where the directory refuses a
-  // new file but the old file may be written, the file is written in place. A file the user may not write
-  // is refused before anything is written. A failure leaves every old file as it was and raises
-  // RuntimeError; a kill at any point leaves the files for recoverFiles to make whole.
-  void replaceFiles(const std::vector<std::string>& dosPaths, const ComposeFiles& compose);
-  void replaceFiles(const std::vector<FileImage>& images);
-  // Finishes or undoes a replace of these files that a killed process left, before they are used; does
-  // nothing when none was left.
-  void recoverFiles(const std::vector<std::string>& dosPaths);
-
   // Writes `bytes` in one piece to the pipe whose descriptor number the environment variable `variable`
   // holds: a channel of the launcher's own beside the exit code. Nothing happens when the variable names
   // no pipe, and nothing waits: a record that does not fit is dropped.
   void writeToLauncher(const std::string& variable, const std::string& bytes) const;
 
-  // The user's state directory for zed: $XDG_STATE_HOME/zed, or ~/.local/state/zed; nullopt when the
-  // environment names neither.
-  std::optional<std::string> stateDirectory() const;
-  // Keeps copies of files below the state directory (host/file_commit.h, keepCopies): in `subdirectory`,
-  // as the DOS name `stem` plus each extension, never over an earlier copy. Each copy's host path, empty
-  // for one that could not be written (all of them when there is no state directory).
-  std::vector<std::string> keepCopies(const std::string& subdirectory, const std::string& stem,
-                                      const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes);
-
   // Called with "lock", "open", "create", "read", "write", "flush", "rename", "remove" or "close" and the
-  // host path of the file concerned (for replaceFiles, the file being replaced, or the lock, journal or
+  // host path of the file concerned (for the file commit, the file being replaced, or the lock, journal or
   // directory) before that host operation.
   FileFaultHook faultHook;
-  // How long replaceFiles waits for another writer of the same files before it gives up (error 70).
-  std::chrono::milliseconds lockWait{5000};
-  // Files written through this Dos, for tests that check nothing else was written.
+  // Files written through this Dos or a file commit on it, for tests that check nothing else was written.
   const std::vector<std::string>& writtenHostPaths() const { return written_; }
+  void noteWritten(const std::string& hostPath);
 
  private:
   void fault(const std::string& operation, const std::string& hostPath);
-  CommitSetting commitSetting();
   HostDosView view_;
   std::map<std::string, std::string> environment_;
   std::string commandTail_;
@@ -104,7 +76,6 @@ class Dos {
   };
   std::map<int, ReadBuffer> buffers_;  // file number -> its buffer
   size_t hostRead(int handle, long offset, char* out, size_t size, bool once = false);
-  void noteWritten(const std::string& hostPath);
   std::vector<std::string> written_;
 };
 

@@ -1,6 +1,5 @@
 #include "host/file_commit.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -26,8 +25,6 @@ namespace {
 constexpr char kLockSuffix[] = ".zed-lock";
 constexpr char kJournalSuffix[] = ".zed-journal";
 constexpr char kFreshSuffix[] = ".zed-new";
-// What commits of an earlier kind left: ".NAME.new-PID-N" and ".NAME.new-PID-N.old".
-constexpr char kLegacyInfix[] = ".new-";
 
 bool refusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -378,19 +375,6 @@ void settle(const std::vector<Entry>& entries) {
   }
 }
 
-// What commits of an earlier kind left beside `target`.
-void removeLegacyLeftovers(const std::string& target) {
-  const std::string prefix = std::string(".").append(baseName(target)).append(kLegacyInfix);
-  const std::string dir = parentOf(target);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> names;
-  while (dirent* entry = ::readdir(d))
-    if (std::string name = entry->d_name; name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
-  ::closedir(d);
-  for (const std::string& name : names) ::unlink((dir + "/" + name).c_str());
-}
-
 std::vector<std::string> journalPlaces(const CommitSetting& setting, const std::string& named) {
   std::vector<std::string> places{beside(named, kJournalSuffix)};
   if (setting.stateDirectory) places.push_back(inState(*setting.stateDirectory, named, kJournalSuffix));
@@ -398,7 +382,7 @@ std::vector<std::string> journalPlaces(const CommitSetting& setting, const std::
 }
 
 // With the lock held: settles any journal of these files and removes every file a killed commit left.
-void recoverLocked(const CommitSetting& setting, const std::vector<std::string>& named, bool sweepLegacy) {
+void recoverLocked(const CommitSetting& setting, const std::vector<std::string>& named) {
   for (const std::string& journal : journalPlaces(setting, named.front())) {
     std::string text;
     int e = readAll(journal, text);
@@ -411,7 +395,6 @@ void recoverLocked(const CommitSetting& setting, const std::vector<std::string>&
   for (const std::string& path : named) {
     const std::string target = followLinks(path);
     removeIfThere(beside(target, kFreshSuffix));
-    if (sweepLegacy) removeLegacyLeftovers(target);
   }
   // The lock of the other place, when a killed commit left it.
   const std::string besideLock = beside(named.front(), kLockSuffix);
@@ -510,7 +493,7 @@ void commitFiles(const CommitSetting& setting, const std::vector<std::string>& h
   }
 
   std::unique_ptr<Lock> lock = takeLock(setting, hostPaths.front());
-  recoverLocked(setting, hostPaths, true);
+  recoverLocked(setting, hostPaths);
 
   // The old bytes, and the files the user may not write: refused before anything is written.
   FileContents old;
@@ -608,13 +591,21 @@ void commitFiles(const CommitSetting& setting, const std::vector<std::string>& h
   syncDirectory(parentOf(journal));
 }
 
-void recoverFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths) {
-  if (hostPaths.empty() || !anythingLeft(setting, hostPaths)) return;
+std::vector<std::string> recoverFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths) {
+  if (hostPaths.empty() || !anythingLeft(setting, hostPaths)) return {};
   SignalHold hold;
   CommitSetting quiet = setting;
   quiet.fault = nullptr;
   std::unique_ptr<Lock> lock = takeLock(quiet, hostPaths.front());
-  recoverLocked(quiet, hostPaths, false);
+  recoverLocked(quiet, hostPaths);
+  return {};
+}
+
+std::optional<std::string> stateDirectoryOf(const std::optional<std::string>& xdgStateHome,
+                                            const std::optional<std::string>& home) {
+  if (xdgStateHome && !xdgStateHome->empty() && (*xdgStateHome)[0] == '/') return *xdgStateHome + "/zed";
+  if (!home || home->empty() || (*home)[0] != '/') return std::nullopt;
+  return *home + "/.local/state/zed";
 }
 
 namespace {

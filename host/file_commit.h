@@ -40,7 +40,13 @@ void commitFiles(const CommitSetting& setting, const std::vector<std::string>& h
 
 // Finishes or undoes a commit of `hostPaths` that a killed process left, and removes what it left behind.
 // Writes nothing when there is nothing to do. Raises RuntimeError when the files cannot be made whole.
-void recoverFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths);
+// Returns a line for each file found and left alone.
+std::vector<std::string> recoverFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths);
+
+// The user's state directory for zed from the values of XDG_STATE_HOME and HOME: $XDG_STATE_HOME/zed, or
+// ~/.local/state/zed; nullopt when neither names an absolute path.
+std::optional<std::string> stateDirectoryOf(const std::optional<std::string>& xdgStateHome,
+                                            const std::optional<std::string>& home);
 
 // Keeps copies of files in `directory` (made with mode 0700 where missing, as are its missing parents), each
 // written whole (a temporary file, synced, then renamed) as `stem` + its extension; where an earlier copy

@@ -1,4 +1,4 @@
-// Replacing files as one, through Dos::replaceFiles: exact bytes, modes and links, failures, kills and
+// Replacing files as one, through DosFileCommit::replace: exact bytes, modes and links, failures, kills and
 // signals in the middle, other writers, files the user may not write.
 #include "host/file_commit.h"
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "console/dos.h"
+#include "console/dos_file_commit.h"
 #include "console/errors.h"
 #include "testsupport/child_process.h"
 #include "testsupport/error_of.h"
@@ -39,12 +40,13 @@ class ReplaceFilesTest : public ::testing::Test {
 
   ScratchDir s;
   Dos dos;
+  DosFileCommit commit{dos};
 };
 
 TEST_F(ReplaceFilesTest, ReplacesEachFileExactlyAndKeepsPermissions) {
   s.write("menus/menu.zdl", "old menu file, longer than the new one");
   fs::permissions(s.path() / "menus/menu.zdl", fs::perms(0640));
-  dos.replaceFiles(images());
+  commit.replace(images());
   EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
   EXPECT_EQ(s.read("menus/MENU.BAT"), "new batch, longer than before");  // made as named
   EXPECT_EQ(fs::status(s.path() / "menus/menu.zdl").permissions() & fs::perms::all, fs::perms(0640));
@@ -56,7 +58,7 @@ TEST_F(ReplaceFilesTest, ReplacesASymbolicLinksTarget) {
   s.write("real/menu.zdl", "old");
   s.mkdir("menus");
   fs::create_symlink("../real/menu.zdl", s.path() / "menus/menu.zdl");
-  dos.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "new"}});
+  commit.replace({{"M:\\MENUS\\MENU.ZDL", "new"}});
   EXPECT_TRUE(fs::is_symlink(s.path() / "menus/menu.zdl"));
   EXPECT_EQ(s.read("real/menu.zdl"), "new");
   EXPECT_EQ(listing(s.path() / "real"), (std::vector<std::string>{"menu.zdl"}));
@@ -73,7 +75,7 @@ TEST_F(ReplaceFilesTest, AFailureAtAnyStepLeavesTheOldFiles) {
     probe.write("menus/menu.bat", "y");
     Dos counting(HostDosView({{'M', probe.str()}}, probe.str()), {}, "");
     counting.faultHook = [&](const std::string&, const std::string&) { ++operations; };
-    counting.replaceFiles(images());
+    DosFileCommit(counting).replace(images());
   }
   ASSERT_GE(operations, 8);  // create, write, flush and rename of each file at least
   for (int failAt = 1; failAt <= operations; ++failAt) {
@@ -85,7 +87,7 @@ TEST_F(ReplaceFilesTest, AFailureAtAnyStepLeavesTheOldFiles) {
         throw RuntimeError{err::kDiskFull};
       }
     };
-    EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kDiskFull) << "operation " << failAt;
+    EXPECT_EQ(errorOf([&] { commit.replace(images()); }), err::kDiskFull) << "operation " << failAt;
     EXPECT_EQ(s.read("menus/menu.zdl"), "old menu") << "failing " << failed << " (" << failAt << ")";
     EXPECT_EQ(s.read("menus/menu.bat"), "old batch") << "failing " << failed << " (" << failAt << ")";
     EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
@@ -97,14 +99,14 @@ TEST_F(ReplaceFilesTest, AFailureLeavesNoFileWhereNoneWas) {
   dos.faultHook = [](const std::string& op, const std::string& path) {
     if (op == "rename" && path.find(".BAT") != std::string::npos) throw RuntimeError{err::kDiskFull};
   };
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kDiskFull);
+  EXPECT_EQ(errorOf([&] { commit.replace(images()); }), err::kDiskFull);
   EXPECT_TRUE(listing(s.path() / "menus").empty());
 }
 
 TEST_F(ReplaceFilesTest, AMissingDirectoryCreatesNothing) {
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kPathNotFound);
+  EXPECT_EQ(errorOf([&] { commit.replace(images()); }), err::kPathNotFound);
   EXPECT_FALSE(s.exists("menus"));
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles({{"M:\\X.ZDL", "x"}, {"M:\\NODIR\\X.BAT", "y"}}); }), err::kPathNotFound);
+  EXPECT_EQ(errorOf([&] { commit.replace({{"M:\\X.ZDL", "x"}, {"M:\\NODIR\\X.BAT", "y"}}); }), err::kPathNotFound);
   EXPECT_FALSE(s.exists("X.ZDL"));
 }
 
@@ -117,7 +119,7 @@ TEST_F(ReplaceFilesTest, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
   fs::permissions(s.path() / "menus", fs::perms(0555));
   int result = withoutPrivileges([&] {
     try {
-      dos.replaceFiles(images());
+      commit.replace(images());
     } catch (const RuntimeError& e) {
       return e.number;
     }
@@ -130,13 +132,15 @@ TEST_F(ReplaceFilesTest, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
 
   // Without a state directory for the journal, nothing is written.
   Dos homeless(HostDosView({{'M', s.str()}}, s.str()), {}, "");
-  result = withoutPrivileges([&] { return errorOf([&] { homeless.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "x"}}); }); });
+  result = withoutPrivileges([&] {
+    return errorOf([&] { DosFileCommit(homeless).replace({{"M:\\MENUS\\MENU.ZDL", "x"}}); });
+  });
   EXPECT_EQ(result, err::kPermissionDenied);
   EXPECT_EQ(s.read("menus/menu.zdl"), "new menu");
 
   // A file that does not exist yet cannot be made there.
   fs::permissions(s.path() / "menus", fs::perms(0555));
-  result = withoutPrivileges([&] { return errorOf([&] { dos.replaceFiles({{"M:\\MENUS\\NEW.ZDL", "x"}}); }); });
+  result = withoutPrivileges([&] { return errorOf([&] { commit.replace({{"M:\\MENUS\\NEW.ZDL", "x"}}); }); });
   EXPECT_EQ(result, err::kPermissionDenied);
   fs::permissions(s.path() / "menus", fs::perms(0755));
 }
@@ -153,7 +157,7 @@ TEST_F(ReplaceFilesTest, InPlaceFileIsPutBackWhenALaterStepFails) {
     if (op == "rename") throw RuntimeError{err::kDeviceIoError};
   };
   int result = withoutPrivileges([&] {
-    return errorOf([&] { dos.replaceFiles({{"M:\\RO\\MENU.ZDL", "new"}, {"M:\\RW\\MENU.BAT", "new batch"}}); });
+    return errorOf([&] { commit.replace({{"M:\\RO\\MENU.ZDL", "new"}, {"M:\\RW\\MENU.BAT", "new batch"}}); });
   });
   EXPECT_EQ(result, err::kDeviceIoError);
   EXPECT_EQ(s.read("ro/menu.zdl"), "old menu file");
@@ -173,7 +177,7 @@ TEST_F(ReplaceFilesTest, TwoWritersAtOnceAlwaysLeaveAWholePair) {
       int torn = 0;
       for (int round = 0; round < 150 && torn < 250; ++round) {
         const std::string tag = std::string(1, who).append(std::to_string(round));
-        dos.replaceFiles(pair, [&](const FileContents& old) {
+        commit.replace(pair, [&](const FileContents& old) {
           if (!old[0] || !old[1] || *old[0] != *old[1]) ++torn;
           // Lengths that differ from save to save, so that a pair of two saves cannot look whole.
           return std::vector<std::string>{tag, tag};
@@ -205,14 +209,14 @@ TEST_F(ReplaceFilesTest, ASecondWriterWaitsAndThenGivesUp) {
       char c = 'h';
       if (::write(holding[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(3);
     };
-    dos.replaceFiles(images());
+    commit.replace(images());
     ::_exit(0);
   }
   char c = 0;
   ASSERT_EQ(::read(holding[0], &c, 1), 1);  // the first writer is between its journal and its renames
-  dos.lockWait = std::chrono::milliseconds(200);
+  commit.lockWait = std::chrono::milliseconds(200);
   EXPECT_EQ(errorOf([&] {
-              dos.replaceFiles({{"M:\\MENUS\\MENU.ZDL", "second"}, {"M:\\MENUS\\MENU.BAT", "second"}});
+              commit.replace({{"M:\\MENUS\\MENU.ZDL", "second"}, {"M:\\MENUS\\MENU.BAT", "second"}});
             }),
             err::kPermissionDenied);
   EXPECT_EQ(s.read("menus/menu.zdl"), "old menu");
@@ -238,7 +242,7 @@ TEST_F(ReplaceFilesTest, SignalsWaitForTheEndOfTheCommit) {
       dos.faultHook = [sig](const std::string& op, const std::string& path) {
         if (op == "rename" && path.find("menu.zdl") != std::string::npos) ::kill(::getpid(), sig);
       };
-      dos.replaceFiles(images());
+      commit.replace(images());
       return 0;
     });
     EXPECT_EQ(end.signal, sig);
@@ -255,33 +259,31 @@ TEST_F(ReplaceFilesTest, RefusesFilesTheUserMayNotWrite) {
   fs::permissions(s.path(), fs::perms(0777));
   fs::permissions(s.path() / "menus", fs::perms(0777));
   fs::permissions(s.path() / "menus/menu.bat", fs::perms(0444));
-  EXPECT_EQ(errorOf([&] { dos.replaceFiles(images()); }), err::kPermissionDenied);
+  EXPECT_EQ(errorOf([&] { commit.replace(images()); }), err::kPermissionDenied);
   fs::permissions(s.path() / "menus/menu.bat", fs::perms(0644));  // root's, and others may only read it
-  EXPECT_EQ(withoutPrivileges([&] { return errorOf([&] { dos.replaceFiles(images()); }); }), err::kPermissionDenied);
+  EXPECT_EQ(withoutPrivileges([&] { return errorOf([&] { commit.replace(images()); }); }), err::kPermissionDenied);
   EXPECT_EQ(s.read("menus/menu.zdl"), "old menu");
   EXPECT_EQ(s.read("menus/menu.bat"), "old batch");
   EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
 }
 
 // The next save first finishes what a killed save left, reads the pair it gave, and clears every file that
-// killed saves of the menu left, of this kind and of the earlier kind named for their process.
+// the killed save left.
 TEST_F(ReplaceFilesTest, TheNextSaveFinishesAndClearsWhatKilledSavesLeft) {
   s.write("menus/menu.zdl", "old menu");
   s.write("menus/menu.bat", "old batch");
-  for (const char* left : {".menu.zdl.new-4242-1", ".menu.zdl.new-4242-1.old", ".menu.bat.new-4242-2"})
-    s.write(std::string("menus/") + left, "left by a save long ago");
   ForkEnd killed = runForked({}, [&] {
     dos.faultHook = [](const std::string& op, const std::string& path) {
       if (op == "rename" && path.find("menu.bat") != std::string::npos) ::kill(::getpid(), SIGKILL);
     };
-    dos.replaceFiles(images());
+    commit.replace(images());
     return 0;
   });
   ASSERT_EQ(killed.signal, SIGKILL);
   ASSERT_EQ(s.read("menus/menu.bat"), "old batch");
 
   FileContents seen;
-  dos.replaceFiles({"M:\\MENUS\\MENU.ZDL", "M:\\MENUS\\MENU.BAT"}, [&](const FileContents& old) {
+  commit.replace({"M:\\MENUS\\MENU.ZDL", "M:\\MENUS\\MENU.BAT"}, [&](const FileContents& old) {
     seen = old;
     return std::vector<std::string>{"third menu", "third batch"};
   });

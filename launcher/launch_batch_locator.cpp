@@ -1,5 +1,6 @@
 #include "launcher/launch_batch_locator.h"
 
+#include "console/dos_file_commit.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
 #include "menuload/locate.h"
@@ -55,7 +56,7 @@ std::string menuFileOfLaunchBatch(const std::string& launchBatch) {
 bool settleMenuFiles(Dos& dos, const std::string& launchBatch) {
   const std::string menuFile = menuFileOfLaunchBatch(launchBatch);
   try {
-    dos.recoverFiles({menuFile, launchBatch});
+    DosFileCommit(dos).recover({menuFile, launchBatch});
   } catch (const RuntimeError&) {
     return false;
   }

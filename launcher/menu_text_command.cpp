@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/dos.h"
+#include "console/dos_file_commit.h"
 #include "console/dos_text.h"
 #include "console/errors.h"
 #include "host/host_file.h"
@@ -139,7 +140,7 @@ int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ost
   std::optional<std::string> bytes;
   try {
     // A save killed while it put the pair in place is finished or undone first, as before every load.
-    dos.recoverFiles({names->menuFile, names->launchBatch});
+    DosFileCommit(dos).recover({names->menuFile, names->launchBatch});
   } catch (const RuntimeError&) {
     err << "zed: " << menuFile << ": the last save of this menu can be neither finished nor undone\n";
     return kFailed;

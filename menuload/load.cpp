@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/dos_file_commit.h"
 #include "frame/frame.h"
 
 namespace zed {
@@ -20,7 +21,7 @@ void loadMenu(Program& p) {
   Console& con = p.con;
   Dos& dos = con.dos();
   // A save killed while it put the menu file and its launch batch in place is finished or undone first.
-  dos.recoverFiles({menuFileName(p, kMenuFileExtension), menuFileName(p, ".BAT")});
+  DosFileCommit(dos).recover({menuFileName(p, kMenuFileExtension), menuFileName(p, ".BAT")});
   const int file = dos.openForReading(menuFileName(p, kMenuFileExtension));
   MenuFileReader reader([&dos, file](long offset, int count) { return dos.readAt(file, offset, count); });
 

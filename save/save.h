@@ -18,7 +18,7 @@ struct MenuFileBytes {
 };
 
 // Writes a menu as stored (highlightSet holding the set number) to its menu file and launch batch, both DOS
-// paths: each file's new bytes laid over its old ones, both put in place as one (Dos::replaceFiles). When
+// paths: each file's new bytes laid over its old ones, both put in place as one (DosFileCommit::replace). When
 // `written` is given it holds the bytes meant for the two files, also when the write fails: those laid over
 // the old files once they were read, the menu's own before.
 void writeMenuFiles(Dos& dos, const std::string& menuFile, const std::string& launchBatch, const Menu& menu,

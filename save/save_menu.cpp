@@ -1,13 +1,14 @@
 // Saving: the menu file and the launch batch, side by side in the menu directory, then the end of the run.
 //
 // Both files are composed in full before anything is written: the new bytes laid over the old file's, so
-// that an older, longer file keeps its tail behind the new data. Dos::replaceFiles reads the old files and
+// that an older, longer file keeps its tail behind the new data. DosFileCommit::replace reads the old files and
 // puts both new ones in place as one, under a lock against other writers of the menu: a failed save leaves
 // the previous files as they were, and a killed one leaves them for the next load to make whole.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "console/dos_file_commit.h"
 #include "frame/launcher.h"
 #include "save/save.h"
 
@@ -34,7 +35,7 @@ void writeMenuFiles(Dos& dos, const std::string& menuFile, const std::string& la
   const std::string menuBytes = encodeMenuFile(menu);
   const std::string batchBytes = launchBatchText(menu);
   if (written) *written = {menuBytes, batchBytes};
-  dos.replaceFiles({menuFile, launchBatch}, [&](const FileContents& old) {
+  DosFileCommit(dos).replace({menuFile, launchBatch}, [&](const FileContents& old) {
     std::vector<std::string> bytes{laidOver(menuBytes, old[0]), laidOver(batchBytes, old[1])};
     if (written) *written = {bytes[0], bytes[1]};
     return bytes;
