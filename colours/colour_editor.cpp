@@ -154,6 +154,8 @@ void select(Program& p, int to) {
 void colourEditor(Program& p) {
   // 1-2. The screen is cleared in the colours the item screen left (white on black).
   p.con.clearScreen();
+  // A terminal one or two rows short leaves out the empty bottom row and the one above the key help.
+  p.con.setSpareRows({25, 22});
   p.colorEditorOpened = 1;
   // A value from a file written by other means may lie outside the palette; bring it in.
   for (int line = 1; line <= 3; ++line) valueOf(p, line) = std::clamp(valueOf(p, line), kLowest, kHighest);
@@ -178,6 +180,7 @@ void colourEditor(Program& p) {
 
   // 6. The key loop.
   for (;;) {
+    p.con.setFocus(kLabelRow[p.colorRow], 1);
     const std::string k = p.con.readKeyNoWait();
     if (p.con.discardCtrlOrNumLockKey() || k.empty()) continue;
 

@@ -12,6 +12,8 @@ Pc::Pc() {
 }
 
 void Pc::setVideoMode(int) {
+  focus_ = {};
+  spareRows_.clear();
   for (int i = 0; i < kVideoBytes; i += 2) {
     video[i] = ' ';
     video[i + 1] = 0x07;
@@ -98,6 +100,8 @@ void Console::clearScreen() {
   row_ = 1;
   column_ = 1;
   pendingWrap_ = false;
+  pc_.setFocus(0, 0);
+  pc_.clearSpareRows();
 }
 
 void Console::resetVideo() {

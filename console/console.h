@@ -41,8 +41,13 @@ class Console {
   void setCursor(int row, int column);
   void writeText(std::string_view text, bool lineBreak = false);
   void writeLine(std::string_view text) { writeText(text, true); }
+  // Clears what the screen said of its focus and spare rows, too: the next screen says its own.
   void clearScreen();
   void resetVideo();  // mode 6, then the 80x25 text mode, cleared
+
+  // What the screen on show tells the PC of itself (Pc::setFocus, Pc::setSpareRows).
+  void setFocus(int row, int column) { pc_.setFocus(row, column); }
+  void setSpareRows(std::initializer_list<int> rows) { pc_.setSpareRows(rows); }
 
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }

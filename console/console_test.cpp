@@ -162,6 +162,21 @@ TEST_F(ConsoleTest, ResetVideoSetsMode6ThenTextModeAndClears) {
   EXPECT_EQ(con->cursorRow(), 1);
 }
 
+// What one screen said of its focus and spare rows never holds for the next one.
+TEST_F(ConsoleTest, ClearingTheScreenOrSettingAModeForgetsTheFocusAndTheSpareRows) {
+  for (auto next : {+[](Console& c) { c.clearScreen(); }, +[](Console& c) { c.resetVideo(); }}) {
+    con->setFocus(4, 41);
+    con->setSpareRows({19, 3});
+    EXPECT_EQ(pc->focus(), (Pc::Cell{4, 41}));
+    EXPECT_EQ(pc->spareRows(), (std::vector<int>{19, 3}));
+    con->writeText("more");  // drawing keeps them
+    EXPECT_EQ(pc->focus(), (Pc::Cell{4, 41}));
+    next(*con);
+    EXPECT_EQ(pc->focus(), Pc::Cell{});
+    EXPECT_TRUE(pc->spareRows().empty());
+  }
+}
+
 TEST_F(ConsoleTest, RestoreNumLock) {
   struct Case {
     int flags, memory, result;

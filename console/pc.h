@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace zed {
 
@@ -53,9 +55,27 @@ class Pc {
   virtual ClockReading clock() = 0;
   virtual Dos& dos() = 0;
 
+  // Where the screen on show has its focus (the highlighted title, the current field, the chosen line), row
+  // 1-25 and column 1-80; 0, 0 for none. The terminal rests its hidden cursor there, for screen readers.
+  void setFocus(int row, int column) { focus_ = {row, column}; }
+  struct Cell {
+    int row = 0, column = 0;
+    bool operator==(const Cell&) const = default;
+  };
+  Cell focus() const { return focus_; }
+  // The rows the screen on show can do without (a separator, a frame or blank row), in the order a terminal
+  // with fewer than 25 rows leaves them out.
+  void setSpareRows(std::initializer_list<int> rows) { spareRows_.assign(rows); }
+  void clearSpareRows() { spareRows_.clear(); }
+  const std::vector<int>& spareRows() const { return spareRows_; }
+
   uint8_t charAt(int row, int column) const { return video[offsetOf(row, column)]; }
   uint8_t attrAt(int row, int column) const { return video[offsetOf(row, column) + 1]; }
   static int offsetOf(int row, int column) { return 160 * (row - 1) + 2 * (column - 1); }
+
+ private:
+  Cell focus_;
+  std::vector<int> spareRows_;
 };
 
 }  // namespace zed

@@ -102,6 +102,8 @@ void drawCurrentFieldRow(Program& p) {
 }
 
 void drawPage(Program& p) {
+  // A terminal one or two rows short leaves out the separators under the last and the middle item block.
+  p.con.setSpareRows({20, 12});
   drawItemBlocks(p);
   drawHelpRows(p);
   drawFieldHelpRow(p);
@@ -164,6 +166,7 @@ enum class Handover { Edit, Colours, Dialog };
 Handover navigationKeyLoop(Program& p) {
   Console& con = p.con;
   for (;;) {
+    con.setFocus(screenRow(p), kLabelColumn[p.editColumn - 1]);
     std::string key = con.readKeyNoWait();
     if (con.discardCtrlOrNumLockKey()) continue;
     std::optional<NavAction> action = navigationAction(key);

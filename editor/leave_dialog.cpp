@@ -78,6 +78,7 @@ int waitForChoice(Program& p) {
   Console& con = p.con;
   drawDialog(p);
   for (;;) {
+    con.setFocus(kFirstChoiceRow + p.dialogChoice - 1, 1);
     std::string key = con.readKeyNoWait();
     if (con.discardCtrlOrNumLockKey() || key.empty()) continue;
     int step = 0;
@@ -103,6 +104,7 @@ bool enterNewName(Program& p) {
   con.setColors(7, 0);
 
   for (;;) {
+    con.setFocus(kNameRow, std::min(column, kNameFullColumn - 1));
     std::string key = con.readKeyNoWait();
     int code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
     if (code == '\r' && !name.empty()) {

@@ -353,18 +353,23 @@ TEST_F(TerminalSession, AMouseDoubleClickRunsAnItem) {
 
 TEST_F(TerminalSession, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
   auto t = start(40, 10);
-  ASSERT_TRUE(t->waitForText("80 columns and 25 rows.")) << t->screen();
+  ASSERT_TRUE(t->waitForText("80 columns and 23 rows.")) << t->screen();
   // Wrapped at words to the terminal's width, each line centred, the block in the middle rows.
   std::vector<std::string> rows = t->rows();
   ASSERT_EQ(rows.size(), 10u);
-  const std::vector<std::string> notice = {" This menu needs a terminal of at least", "        80 columns and 25 rows.",
-                                           "  This one has 40 columns and 10 rows:", "         please make it larger."};
-  EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.begin() + 7), notice) << t->screen();
+  const std::vector<std::string> notice = {" This menu needs a terminal of at least",
+                                           "        80 columns and 23 rows.",
+                                           "  This one has 40 columns and 10 rows:",
+                                           "         please make it larger.",
+                                           "   Keys do nothing until then; Ctrl-C",
+                                           "   leaves zed, with nothing saved or",
+                                           "                changed."};
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 8), notice) << t->screen();
   t->resize(70, 20);
   EXPECT_TRUE(t->waitForText("This one has 70 columns and 20 rows: please make it larger.")) << t->screen();
-  EXPECT_NE(t->screen().find("This menu needs a terminal of at least 80 columns and 25 rows."), std::string::npos);
-  t->resize(80, 24);
-  EXPECT_TRUE(t->waitForText("80 columns and 24 rows")) << t->screen();
+  EXPECT_NE(t->screen().find("This menu needs a terminal of at least 80 columns and 23 rows."), std::string::npos);
+  t->resize(80, 22);
+  EXPECT_TRUE(t->waitForText("80 columns and 22 rows")) << t->screen();
   t->resize(80, 25);
   EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
   t->keys({"Escape"});

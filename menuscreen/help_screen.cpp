@@ -26,6 +26,9 @@ void helpScreen(Program& p) {
   con.hideMousePointer();
   con.setColors(0, 0);
   con.clearScreen();
+  // The empty row under the title bar can go; the focus is at the start of the text.
+  con.setSpareRows({2});
+  con.setFocus(1, 1);
   // Row 1 holds exactly 80 characters: the cursor wraps to row 2 and the line end takes it to row 3.
   con.setColors(15, 13);
   con.writeLine("Help" + std::string(65, ' ') + "Version 1.0");

@@ -44,6 +44,8 @@ void showMainScreen(Program& p) {
   // 1. Clear the screen on black.
   con.setColors(con.foreground(), 0);
   con.clearScreen();
+  // A terminal one or two rows short leaves out the separators below the first and above the last item row.
+  con.setSpareRows({19, 3});
   // 2.
   con.resetMouse();
   // 3. Help line and quit line with the publisher notice.

@@ -99,8 +99,9 @@ bool passesLockRules(Program& p, std::string& k, NumLockKey numLockKey) {
 void selectionLoop(Program& p) {
   Console& con = p.con;
   for (;;) {
-    // 1. The status line's colours.
+    // 1. The status line's colours; the highlighted title has the focus.
     con.setColors(0, 7);
+    con.setFocus(p.highlightScreenRow, p.highlightScreenColumn);
     // 2.
     std::string k = con.readKeyNoWait();
     // 3.-6. Ctrl and Num Lock; 7. a key acts and the next pass begins at once.

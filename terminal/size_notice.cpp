@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "console/pc.h"
+#include "terminal/row_fold.h"
 
 namespace zed {
 
@@ -28,11 +29,14 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
 std::vector<std::string> sizeNoticeLines(int columns, int rows) {
   std::vector<std::string> lines =
       wrapWords("This menu needs a terminal of at least " + std::to_string(kScreenColumns) + " columns and " +
-                    std::to_string(kScreenRows) + " rows.",
+                    std::to_string(kScreenRows - RowFold::kMostLeftOut) + " rows.",
                 columns);
   for (const std::string& line : wrapWords("This one has " + std::to_string(columns) + " columns and " +
                                                std::to_string(rows) + " rows: please make it larger.",
                                            columns))
+    lines.push_back(line);
+  for (const std::string& line :
+       wrapWords("Keys do nothing until then; Ctrl-C leaves zed, with nothing saved or changed.", columns))
     lines.push_back(line);
   if (rows >= 0 && lines.size() > static_cast<size_t>(rows)) lines.resize(static_cast<size_t>(rows));
   return lines;

@@ -1,6 +1,6 @@
-// The notice shown while the terminal is smaller than the PC's 80 x 25 screen: what size is needed and what
-// it has, wrapped at word boundaries to the terminal's width. The size needed comes first, so that it is
-// whole on screen down to 20 x 5; on a smaller terminal as much of it as fits.
+// The notice shown while the terminal is too small for the PC's 80 x 25 screen, even folded: what size is
+// needed, what it has, and how to leave; wrapped at word boundaries to the terminal's width. The size needed comes
+// first, so that it is whole on screen down to 20 x 5; on a smaller terminal as much of it as fits.
 #pragma once
 
 #include <string>

@@ -11,7 +11,8 @@ std::string joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-const std::string kNeeded = "This menu needs a terminal of at least 80 columns and 25 rows.";
+const std::string kNeeded = "This menu needs a terminal of at least 80 columns and 23 rows.";
+const std::string kLeave = "Keys do nothing until then; Ctrl-C leaves zed, with nothing saved or changed.";
 
 TEST(SizeNotice, WrapsAtWordsToTheTerminalsWidth) {
   struct Case {
@@ -19,12 +20,14 @@ TEST(SizeNotice, WrapsAtWordsToTheTerminalsWidth) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {79, 25, {kNeeded, "This one has 79 columns and 25 rows: please make it larger."}},
+      {79, 25, {kNeeded, "This one has 79 columns and 25 rows: please make it larger.", kLeave}},
+      {80, 22, {kNeeded, "This one has 80 columns and 22 rows: please make it larger.", kLeave}},
       {40,
        10,
-       {"This menu needs a terminal of at least", "80 columns and 25 rows.",
-        "This one has 40 columns and 10 rows:", "please make it larger."}},
-      {20, 5, {"This menu needs a", "terminal of at least", "80 columns and 25", "rows.", "This one has 20"}},
+       {"This menu needs a terminal of at least", "80 columns and 23 rows.",
+        "This one has 40 columns and 10 rows:", "please make it larger.", "Keys do nothing until then; Ctrl-C",
+        "leaves zed, with nothing saved or", "changed."}},
+      {20, 5, {"This menu needs a", "terminal of at least", "80 columns and 23", "rows.", "This one has 20"}},
       {8, 3, {"This", "menu", "needs a"}},
       {5, 4, {"This", "menu", "needs", "a"}},
       {4, 2, {"This", "menu"}},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct TerminalDisplay::State {
   bool redrawAll = true;
   bool tooSmall = false;
   int noticeLines = -1, noticeColumns = -1;
+  RowFold fold;
+  Pc::Cell focus;
+  std::vector<int> spareRows;
   ColourDepth depth = ColourDepth::None;
   PairTable pairs;
   // How each attribute byte is drawn, worked out on its first use; a pair given new colours clears it.
@@ -79,6 +83,8 @@ struct TerminalDisplay::State {
   short pairFor(const TerminalStyle& style);
   bool coloursShown(int foreground, int background) const;
   void render();
+  void renderCells();
+  void restCursor();
   void renderNotice();
   void renderLine();
   void appendLineText(std::string& out, const std::string& codes) const;
@@ -131,7 +137,12 @@ bool TerminalDisplay::fullScreen() const { return s_->fullScreen; }
 void TerminalDisplay::markAllChanged() { s_->redrawAll = true; }
 const TerminalCharset& TerminalDisplay::charset() const { return s_->charset; }
 
-void TerminalDisplay::update() {
+bool TerminalDisplay::noticeShown() const { return s_->fullScreen && s_->tooSmall; }
+const RowFold& TerminalDisplay::fold() const { return s_->fold; }
+
+void TerminalDisplay::update(Pc::Cell focus, const std::vector<int>& spareRows) {
+  s_->focus = focus;
+  s_->spareRows = spareRows;
   if (s_->fullScreen)
     s_->render();
   else
@@ -236,6 +247,7 @@ bool TerminalDisplay::State::coloursShown(int foreground, int background) const 
 
 void TerminalDisplay::State::renderNotice() {
   tooSmall = true;
+  leaveok(stdscr, TRUE);
   noticeLines = LINES;
   noticeColumns = COLS;
   erase();
@@ -250,32 +262,48 @@ void TerminalDisplay::State::renderNotice() {
 }
 
 void TerminalDisplay::State::render() {
-  if (LINES < kScreenRows || COLS < kScreenColumns) {
+  std::optional<RowFold> chosen;
+  if (COLS >= kScreenColumns) chosen = RowFold::choose(LINES, video, spareRows, focus.row);
+  if (!chosen) {
     if (!tooSmall || noticeLines != LINES || noticeColumns != COLS) renderNotice();
     return;
   }
-  if (tooSmall) {
+  if (tooSmall || *chosen != fold) {
+    // Another fold moves rows: all of them are drawn again, once.
     tooSmall = false;
+    fold = *chosen;
     redrawAll = true;
     erase();
   }
-  bool changed = false;
+  renderCells();
+  restCursor();
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalDisplay::State::renderCells() {
   for (int i = 0; i < kVideoBytes; i += 2) {
     if (!redrawAll && video[i] == shown[i] && video[i + 1] == shown[i + 1]) continue;
+    shown[i] = video[i];
+    shown[i + 1] = video[i + 1];
+    const int row = fold.terminalRow(i / 160);
+    if (row < 0) continue;
     wchar_t text[2] = {cellCharacter[video[i]], 0};
     const Look& look = lookOf(video[i + 1]);
     cchar_t cell;
     setcchar(&cell, text, cellAlternate[video[i]] ? look.attrs | A_ALTCHARSET : look.attrs, look.pair, nullptr);
-    mvwadd_wch(stdscr, i / 160, (i % 160) / 2, &cell);
-    shown[i] = video[i];
-    shown[i + 1] = video[i + 1];
-    changed = true;
+    mvwadd_wch(stdscr, row, (i % 160) / 2, &cell);
   }
   redrawAll = false;
-  if (changed) {
-    wnoutrefresh(stdscr);
-    doupdate();
-  }
+}
+
+// The hidden cursor goes to the focus after the update, where a screen reader looks; with none, or with
+// the focus on no row shown, it stays where the update left it.
+void TerminalDisplay::State::restCursor() {
+  const int row = focus.row >= 1 && focus.row <= kScreenRows ? fold.terminalRow(focus.row - 1) : -1;
+  const bool placed = row >= 0 && focus.column >= 1 && focus.column <= kScreenColumns;
+  leaveok(stdscr, placed ? FALSE : TRUE);
+  if (placed) wmove(stdscr, row, focus.column - 1);
 }
 
 void TerminalDisplay::State::appendLineText(std::string& out, const std::string& codes) const {

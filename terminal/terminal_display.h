@@ -1,14 +1,17 @@
 // What the terminal shows of the PC's 80 x 25 text buffer. Before the first video mode set the changed
 // cells are written in line mode over whatever the last program left, through terminfo; from then on
 // ncurses draws the buffer full screen at the top left, or the size notice while the terminal is too small.
+// A terminal of 23 or 24 rows shows the 25 rows folded: the rows the screen on show can spare are left out.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/pc.h"
+#include "terminal/row_fold.h"
 
 namespace zed {
 
@@ -26,9 +29,15 @@ class TerminalDisplay {
   void enterFullScreen(TerminalSession& session);
   bool fullScreen() const;
 
-  // Shows the cells of the buffer that changed since the last update (all of them after markAllChanged).
-  void update();
+  // Shows the cells of the buffer that changed since the last update (all of them after markAllChanged), in
+  // the fold the screen's spare rows give, and rests the hidden cursor on the focus (Pc::focus).
+  void update(Pc::Cell focus, const std::vector<int>& spareRows);
   void markAllChanged();
+
+  // The size notice is on show instead of the buffer.
+  bool noticeShown() const;
+  // How the rows on show are folded.
+  const RowFold& fold() const;
 
   // The terminal's character set: what is written for each code page 437 code, and how typed bytes read.
   const TerminalCharset& charset() const;

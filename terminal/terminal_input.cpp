@@ -28,6 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Ctrl-C as the PC reads it.
+const std::string kCtrlC = "\x03";
+
 // How long the bytes of an escape sequence may take to arrive; a lone ESC is the ESC key after it.
 constexpr auto kEscapeDelay = std::chrono::milliseconds(25);
 
@@ -72,14 +75,20 @@ struct TerminalInput::State {
   bool restored = false;
   std::deque<DosKey> keys;
   MouseQueue mouseQueue;
+  RowFold fold;
+  bool blind = false;
+  bool leaveRequested = false;
 
   void take(const std::vector<TerminalEvent>& events, Pumped& result) {
     for (const TerminalEvent& e : events) {
       result.events = true;
-      if (e.kind == TerminalEvent::Kind::Key)
+      if (blind) {
+        if (e.kind == TerminalEvent::Kind::Key && e.key.key == kCtrlC) leaveRequested = true;
+      } else if (e.kind == TerminalEvent::Kind::Key) {
         keys.push_back(e.key);
-      else if (mouse)
-        mouseQueue.report(e.column, e.row, e.buttons);
+      } else if (mouse) {
+        mouseQueue.report(e.column, fold.pcRow(e.row), e.buttons);
+      }
     }
   }
   // Reads what is there now; false when nothing was.
@@ -96,6 +105,16 @@ bool TerminalInput::fullScreen() const { return s_->fullScreen; }
 bool TerminalInput::mouse() const { return s_->mouse; }
 MouseQueue& TerminalInput::mouseQueue() { return s_->mouseQueue; }
 bool TerminalInput::keysWaiting() const { return !s_->keys.empty(); }
+void TerminalInput::setFold(const RowFold& fold) { s_->fold = fold; }
+bool TerminalInput::leaveRequested() const { return s_->leaveRequested; }
+
+void TerminalInput::setBlind(bool blind) {
+  State& s = *s_;
+  s.blind = blind;
+  if (!blind) return;
+  s.keys.clear();
+  s.mouseQueue.dropWaiting();
+}
 
 std::optional<DosKey> TerminalInput::nextKey() {
   if (s_->keys.empty()) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "terminal/row_fold.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_mouse.h"
 
@@ -39,6 +40,13 @@ class TerminalInput {
 
   bool mouse() const;
   MouseQueue& mouseQueue();
+
+  // How the terminal's rows show the PC's, for the rows of mouse reports.
+  void setFold(const RowFold& fold);
+  // While the screen cannot be seen (the size notice), keys and mouse reports are dropped, those waiting
+  // too; only Ctrl-C counts, as a request to leave.
+  void setBlind(bool blind);
+  bool leaveRequested() const;
 
   // The bytes that turn the modes asked for off again; restore() writes them.
   std::string restoreBytes() const;

@@ -18,6 +18,11 @@ void MouseQueue::report(int column, int row, int buttons) {
     waiting_.push_back(r);
 }
 
+void MouseQueue::dropWaiting() {
+  waiting_.clear();
+  current_.buttons = 0;
+}
+
 MouseRegisters MouseQueue::read() {
   if (!waiting_.empty()) {
     current_ = waiting_.front();

@@ -19,6 +19,8 @@ class MouseQueue {
   MouseRegisters read();
   // A change of the buttons waits for its read.
   bool waiting() const { return !waiting_.empty(); }
+  // The changes waiting are dropped, and the buttons count as up.
+  void dropWaiting();
 
  private:
   MouseRegisters current_{0, 320, 96};

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "console/errors.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_session.h"
@@ -16,6 +18,8 @@ namespace {
 
 // After this many reads in a row that found no key or mouse report, a read that finds none waits for input.
 constexpr long kInstantEmptyReads = 16;
+// The exit code of a quit: the launcher stops.
+constexpr int kLeaveExitCode = 1;
 // Where the lock lights can be read (they change without input), a wait ends after this at the latest.
 constexpr int kLockLightsWaitMs = 250;
 
@@ -36,6 +40,8 @@ struct TerminalPc::State {
   Dos dos;
   const std::array<uint8_t, kVideoBytes>& video;
   std::array<uint8_t, kVideoBytes> shown;  // the buffer as the last update left it
+  Pc::Cell shownFocus;
+  std::vector<int> shownSpareRows;
   bool allChanged = false;
   TerminalSession session;
   TerminalDisplay display;
@@ -47,13 +53,20 @@ struct TerminalPc::State {
   long emptyReads = 0;
   int pointerLevel = -1;
 
-  // Shows the buffer when it changed since the last update; a read that changed nothing costs nothing.
-  void update() {
-    if (!allChanged && std::memcmp(video.data(), shown.data(), kVideoBytes) == 0) return;
+  // Shows the buffer when it, the focus or the spare rows changed since the last update; a read that
+  // changed nothing costs nothing. While the size notice shows, input is dropped.
+  void update(const Pc& pc) {
+    if (!allChanged && pc.focus() == shownFocus && pc.spareRows() == shownSpareRows &&
+        std::memcmp(video.data(), shown.data(), kVideoBytes) == 0)
+      return;
     if (allChanged) display.markAllChanged();
     allChanged = false;
-    display.update();
+    display.update(pc.focus(), pc.spareRows());
     shown = video;
+    shownFocus = pc.focus();
+    shownSpareRows = pc.spareRows();
+    input.setFold(display.fold());
+    input.setBlind(display.noticeShown());
   }
   // How long a read that finds nothing waits for input: until the next second, when the status line
   // and the blinking cursors change.
@@ -105,14 +118,19 @@ std::string TerminalPc::readKey() {
   const bool wait = !s.input.keysWaiting() && s.emptyReads >= kInstantEmptyReads && !s.input.mouseQueue().waiting();
   // The screen goes out when the program is about to wait: whatever it drew since (a whole first screen,
   // status line included) is one update.
-  if (wait) s.update();
+  if (wait) s.update(*this);
   if (!s.input.keysWaiting()) {
     TerminalInput::Pumped p = s.input.pump(wait ? s.idleWaitMs() : 0);
     if (p.events) s.emptyReads = 0;
     if (p.resized) {
       s.allChanged = true;
-      s.update();
+      s.update(*this);
     }
+  }
+  // Ctrl-C under the size notice: the program ends as on ESC from the menu, and nothing is saved.
+  if (s.input.leaveRequested()) {
+    s.dos.closeAll();
+    throw ProgramEnd{kLeaveExitCode};
   }
   std::optional<DosKey> key = s.input.nextKey();
   if (!key) {
