@@ -54,7 +54,7 @@ std::string zedHelpText(const std::string& docDir) {
   return "Usage: zed [--dry-run] [SWITCHES]      zed --help | --version\n"
          "Shows the program menu (zd-menu, beside zed) and runs the items chosen in it:\n"
          "the menu's launch batch changes to the item's drive and directory and runs it,\n"
-         "then the menu comes back. ESC in the menu ends zed.\n"
+         "then the menu comes back; ESC ends zed. Needs a terminal of 80 x 23 or larger.\n"
          "\n"
          "Switches, passed on to the menu program (upper or lower case):\n"
          "  /S NAME   use the menu NAME (the file NAME.ZDL; default DEFLTMNU)\n"

@@ -83,7 +83,7 @@ TEST(ZedOptions, HelpNamesTheSwitchesDrivesAndFiles) {
     SCOPED_TRACE(c.docDir);
     std::string help = zedHelpText(c.docDir);
     for (const char* word : {"/S NAME", "/Y DIR", "/E X", "/Z", "/N", "PATH", "ZED_DRIVE_C", "--dry-run", "NAME.ZDL",
-                             "NAME.BAT", "--export FILE.ZDL", "--import TEXT FILE.ZDL"})
+                             "NAME.BAT", "--export FILE.ZDL", "--import TEXT FILE.ZDL", "80 x 23"})
       EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_NE(help.find(c.readMe), std::string::npos);
     // The sample menu shows it with the pause: it must fit the 80 x 25 screen above the prompt.
