@@ -8,25 +8,10 @@
 #include "console/dos.h"
 #include "console/dos_text.h"
 #include "console/errors.h"
+#include "console/key_codes.h"
 #include "console/pc.h"
 
 namespace zed {
-
-// BIOS keyboard flag bits.
-namespace keyflag {
-constexpr uint8_t kRightShift = 1, kLeftShift = 2, kCtrl = 4, kAlt = 8;
-constexpr uint8_t kScrollLock = 16, kNumLock = 32, kCapsLock = 64, kInsert = 128;
-}  // namespace keyflag
-
-// Key texts as readKeyNoWait gives them (key::extended is in dos_text.h).
-namespace key {
-inline const std::string kUp = extended(72), kDown = extended(80), kLeft = extended(75), kRight = extended(77);
-inline const std::string kPgUp = extended(73), kPgDn = extended(81), kHome = extended(71), kEnd = extended(79);
-inline const std::string kInsert = extended(82), kDelete = extended(83);
-inline const std::string kAltE = extended(18), kAltQ = extended(16), kAltP = extended(25), kAltC = extended(46);
-inline const std::string kAltV = extended(47);
-inline const std::string kEnter = "\r", kEsc = "\x1b", kBackspace = "\b", kSpace = " ";
-}  // namespace key
 
 class Console {
  public:

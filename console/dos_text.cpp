@@ -57,15 +57,4 @@ std::string_view takeWord(std::string_view& s, Blanks blank) {
 
 }  // namespace dostext
 
-namespace key {
-
-int letterScanCode(char letter) {
-  static constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  char c = dostext::upper(letter);
-  return c >= 'A' && c <= 'Z' ? kLetterScan[c - 'A'] : 0;
-}
-
-}  // namespace key
-
 }  // namespace zed

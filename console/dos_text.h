@@ -1,6 +1,5 @@
 // The text rules DOS applies to names, commands, batch lines and key names, in one place: upper case and
-// case-insensitive compare (ASCII letters only, whatever the host's locale), blanks and words, and the key
-// texts of extended keys.
+// case-insensitive compare (ASCII letters only, whatever the host's locale), blanks and words.
 #pragma once
 
 #include <string>
@@ -41,14 +40,5 @@ std::vector<std::string_view> words(std::string_view s, Blanks blank = kCommandB
 std::string_view takeWord(std::string_view& s, Blanks blank = kCommandBlanks);
 
 }  // namespace dostext
-
-namespace key {
-
-// The key text of an extended key: a zero byte, then the scan code.
-inline std::string extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-// The scan code of a letter key (the PC's scan code set 1), either case; 0 for any other character.
-int letterScanCode(char letter);
-
-}  // namespace key
 
 }  // namespace zed

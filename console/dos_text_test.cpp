@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console.h"
-
 namespace zed {
 namespace {
 
@@ -74,19 +72,6 @@ TEST(DosText, TakeWordStopsAtTheFirstBlank) {
   s = "END";
   EXPECT_EQ(takeWord(s), "END");
   EXPECT_TRUE(s.empty());
-}
-
-TEST(DosText, LetterScanCodes) {
-  // The named Alt keys the screens use are the same scan codes.
-  EXPECT_EQ(key::extended(key::letterScanCode('e')), key::kAltE);
-  EXPECT_EQ(key::extended(key::letterScanCode('Q')), key::kAltQ);
-  EXPECT_EQ(key::extended(key::letterScanCode('p')), key::kAltP);
-  EXPECT_EQ(key::extended(key::letterScanCode('C')), key::kAltC);
-  EXPECT_EQ(key::extended(key::letterScanCode('v')), key::kAltV);
-  const std::pair<char, int> rows[] = {{'a', 30}, {'z', 44}, {'M', 50}, {'n', 49}, {'w', 17}};
-  for (auto [letter, scan] : rows) EXPECT_EQ(key::letterScanCode(letter), scan) << letter;
-  for (char c : {'@', '[', '`', '{', '0', ' ', '\xe1'}) EXPECT_EQ(key::letterScanCode(c), 0) << int(c);
-  EXPECT_EQ(key::extended(59), std::string("\0;", 2));
 }
 
 }  // namespace

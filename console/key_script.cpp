@@ -4,31 +4,13 @@
 
 #include "console/cp437.h"
 #include "console/dos_text.h"
+#include "console/key_codes.h"
 
 namespace zed {
 
 namespace {
 
 using key::extended;
-
-struct NamedKey {
-  const char* name;
-  std::string key;
-  uint8_t toggle;
-};
-
-const std::vector<NamedKey>& namedKeys() {
-  static const std::vector<NamedKey> keys = {
-      {"Up", extended(72), 0},    {"Down", extended(80), 0}, {"Left", extended(75), 0}, {"Right", extended(77), 0},
-      {"PgUp", extended(73), 0},  {"PgDn", extended(81), 0}, {"Home", extended(71), 0}, {"End", extended(79), 0},
-      {"Ins", extended(82), 128}, {"Del", extended(83), 0},  {"Enter", "\r", 0},        {"Esc", "\x1b", 0},
-      {"Space", " ", 0},          {"Backspace", "\b", 0},    {"Tab", "\t", 0},          {"F1", extended(59), 0},
-      {"F2", extended(60), 0},    {"F3", extended(61), 0},   {"F4", extended(62), 0},   {"F5", extended(63), 0},
-      {"F6", extended(64), 0},    {"F7", extended(65), 0},   {"F8", extended(66), 0},   {"F9", extended(67), 0},
-      {"F10", extended(68), 0},
-  };
-  return keys;
-}
 
 using dostext::sameIgnoringCase;
 using dostext::startsWithIgnoringCase;
@@ -78,12 +60,10 @@ std::optional<ScriptEvent> keyEvent(std::string_view name, std::string& message)
     e.key = extended(key::letterScanCode(rest[0]));
     return e;
   }
-  for (const NamedKey& k : namedKeys()) {
-    if (sameIgnoringCase(name, k.name)) {
-      e.key = k.key;
-      e.toggleFlags = k.toggle;
-      return e;
-    }
+  if (key::NamedKey k = key::byName(name); !k.key.empty()) {
+    e.key = k.key;
+    e.toggleFlags = k.toggles;
+    return e;
   }
   message = "unknown key \"" + std::string(name) + "\"";
   return std::nullopt;
@@ -164,7 +144,9 @@ std::optional<ScriptEvent> lockEvent(const Words& w, std::string& message) {
   }
   ScriptEvent e;
   e.kind = ScriptEvent::Kind::Lock;
-  e.toggleFlags = sameIgnoringCase(head, "NumLock") ? 32 : sameIgnoringCase(head, "CapsLock") ? 64 : 16;
+  e.toggleFlags = sameIgnoringCase(head, "NumLock")    ? keyflag::kNumLock
+                  : sameIgnoringCase(head, "CapsLock") ? keyflag::kCapsLock
+                                                       : keyflag::kScrollLock;
   return e;
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/dos_text.h"
+#include "console/key_codes.h"
 
 namespace zed {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "console/errors.h"
+#include "console/key_codes.h"
 
 namespace zed {
 
@@ -83,13 +84,13 @@ std::string VirtualPc::readKey() {
   bool due = emptyInRow_ >= (next_ == 0 ? kFirstEventAfter : 1);
   if (due && next_ < events_.size()) {
     const ScriptEvent& e = events_[next_++];
-    if (ctrlDelivered_ && (flags_ & 4)) flags_ &= static_cast<uint8_t>(~4);  // Ctrl let go
+    if (ctrlDelivered_) flags_ &= static_cast<uint8_t>(~keyflag::kCtrl);  // Ctrl let go
     ctrlDelivered_ = false;
     flags_ ^= e.toggleFlags;
     switch (e.kind) {
       case ScriptEvent::Kind::Key:
         if (e.ctrl) {
-          flags_ |= 4;
+          flags_ |= keyflag::kCtrl;
           ctrlDelivered_ = true;
         }
         emptyInRow_ = 0;

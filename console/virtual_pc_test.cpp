@@ -8,6 +8,7 @@
 #include "console/cp437.h"
 #include "console/dos_text.h"
 #include "console/errors.h"
+#include "console/key_codes.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {

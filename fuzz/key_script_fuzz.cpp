@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/key_codes.h"
 #include "console/key_script.h"
 
 using namespace zed;
@@ -22,7 +23,9 @@ void check(const std::vector<ScriptEvent>& events) {
         if (e.column < 1 || e.column > 80 || e.row < 1 || e.row > 25) abort();
         break;
       case ScriptEvent::Kind::Lock:
-        if (e.toggleFlags != 16 && e.toggleFlags != 32 && e.toggleFlags != 64) abort();
+        if (e.toggleFlags != keyflag::kScrollLock && e.toggleFlags != keyflag::kNumLock &&
+            e.toggleFlags != keyflag::kCapsLock)
+          abort();
         break;
       case ScriptEvent::Kind::Wait:
         if (e.reads < 0) abort();

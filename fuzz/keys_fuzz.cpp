@@ -45,9 +45,9 @@ const std::string kKeys[] = {
     "Z",
     "9",
     ".",
-    "\t",
+    key::kTab,
     std::string(1, '\0'),
-    key::extended(59),
+    key::extended(scan::kF1),
     std::string(1, '\xdb'),
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
@@ -68,7 +68,7 @@ KeyScript decode(const uint8_t* data, size_t size) {
       e.kind = ScriptEvent::Kind::Key;
       e.key = kKeys[b % kKeyCount];
       e.ctrl = b >= 190;
-      if (e.key == key::kInsert) e.toggleFlags = 128;
+      if (e.key == key::kInsert) e.toggleFlags = keyflag::kInsert;
     } else if (b < 230 && i + 2 < size) {
       e.kind = ScriptEvent::Kind::Mouse;
       e.column = 1 + data[i + 1] % 80;
@@ -77,7 +77,7 @@ KeyScript decode(const uint8_t* data, size_t size) {
       i += 2;
     } else if (b < 245) {
       e.kind = ScriptEvent::Kind::Lock;
-      e.toggleFlags = b % 3 == 0 ? 16 : b % 3 == 1 ? 32 : 64;
+      e.toggleFlags = b % 3 == 0 ? keyflag::kScrollLock : b % 3 == 1 ? keyflag::kNumLock : keyflag::kCapsLock;
     } else {
       e.kind = ScriptEvent::Kind::Wait;
       e.reads = (b - 244) * 20;  // up to 2.2 seconds

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "console/cp437.h"
-#include "console/dos_text.h"
+#include "console/key_codes.h"
 
 namespace zed {
 
@@ -38,19 +38,19 @@ std::optional<DosKey> characterKey(char32_t c) {
 
 // Alt with a letter or a key of the top row; nullopt for a character the PC has no Alt key for.
 std::optional<DosKey> altKey(unsigned char c) {
-  if (int scan = key::letterScanCode(static_cast<char>(c))) return extended(scan);
-  if (c >= '1' && c <= '9') return extended(120 + c - '1');
-  if (c == '0') return extended(129);
-  if (c == '-') return extended(130);
-  if (c == '=') return extended(131);
+  if (int letter = key::letterScanCode(static_cast<char>(c))) return extended(letter);
+  if (c >= '1' && c <= '9') return extended(scan::kAlt1 + c - '1');
+  if (c == '0') return extended(scan::kAlt0);
+  if (c == '-') return extended(scan::kAltMinus);
+  if (c == '=') return extended(scan::kAltEquals);
   return std::nullopt;
 }
 
-// The terminal's modifier parameter (1 none, then 1 + the sum of 1 Shift, 2 Alt, 4 Ctrl, 8 Meta), with
+// The terminal's modifier parameter (1 none, then 1 + the sum of the modifier bits and 8 for Meta), with
 // Meta taken as nothing and Alt added when the sequence came after an extra ESC.
 int modifierBits(int parameter, bool alt) {
-  int bits = parameter > 1 ? (parameter - 1) & 7 : 0;
-  return alt ? bits | 2 : bits;
+  int bits = parameter > 1 ? (parameter - 1) & (modbit::kShift | modbit::kAlt | modbit::kCtrl) : 0;
+  return alt ? bits | modbit::kAlt : bits;
 }
 
 std::optional<DosKey> cursorKey(const char* base, int bits) { return modifiedCursorKey(base, bits + 1); }
@@ -58,10 +58,10 @@ std::optional<DosKey> cursorKey(const char* base, int bits) { return modifiedCur
 // F1-F10; the PC has Shift, Ctrl and Alt forms of each.
 std::optional<DosKey> functionKey(int n, int bits) {
   if (n < 1 || n > 10) return std::nullopt;
-  if (bits & 4) return extended(94 + n - 1, true);
-  if (bits & 2) return extended(104 + n - 1);
-  if (bits & 1) return extended(84 + n - 1);
-  return extended(59 + n - 1);
+  if (bits & modbit::kCtrl) return extended(scan::kCtrlF1 + n - 1, true);
+  if (bits & modbit::kAlt) return extended(scan::kAltF1 + n - 1);
+  if (bits & modbit::kShift) return extended(scan::kShiftF1 + n - 1);
+  return extended(scan::kF1 + n - 1);
 }
 
 // The key of `ESC [ n ~`.
@@ -105,7 +105,7 @@ std::optional<DosKey> letterKey(unsigned char final, int bits) {
       return cursorKey("kEND", bits);
     case 'E':
     case 'G':
-      return extended(76);  // the keypad's 5
+      return extended(scan::kKeypad5);
     case 'P':
     case 'Q':
     case 'R':
@@ -241,7 +241,7 @@ void TerminalDecoder::escape(unsigned char b, std::vector<TerminalEvent>& out) {
   }
   state_ = State::Ground;
   if (b == '\t') {
-    key(extended(15), out);  // the Linux console's Shift+Tab
+    key(extended(scan::kShiftTab), out);  // the Linux console's Shift+Tab
     return;
   }
   if (b >= 0x80) {
@@ -302,7 +302,7 @@ void TerminalDecoder::csi(unsigned char b, std::vector<TerminalEvent>& out) {
       int modifier = b == '^' ? 5 : b == '@' ? 6 : param(1);
       k = tildeKey(param(0), modifierBits(modifier, alt));
     } else if (b == 'Z') {
-      if (p.empty()) k = extended(15);  // Shift+Tab
+      if (p.empty()) k = extended(scan::kShiftTab);
     } else if (b >= 'a' && b <= 'd') {
       if (p.empty()) k = letterKey(static_cast<unsigned char>(b - 'a' + 'A'), modifierBits(1, alt));  // rxvt's Shift
     } else {
@@ -346,7 +346,7 @@ void TerminalDecoder::ss3(unsigned char b, std::vector<TerminalEvent>& out) {
     int bits = modifierBits(modifier, alt);
     std::optional<DosKey> k;
     if (b >= 'a' && b <= 'd')
-      k = letterKey(static_cast<unsigned char>(b - 'a' + 'A'), bits | 4);  // rxvt's Ctrl
+      k = letterKey(static_cast<unsigned char>(b - 'a' + 'A'), bits | modbit::kCtrl);  // rxvt's Ctrl
     else if (b == 'M')
       k = plain('\r');  // the keypad's Enter
     else if (b == 'X')

@@ -1,6 +1,8 @@
 #include "terminal/terminal_keys.h"
 
-#include "console/dos_text.h"
+#include <linux/kd.h>
+
+#include "console/key_codes.h"
 
 namespace zed {
 
@@ -13,48 +15,56 @@ struct CursorKey {
   int plain, ctrl, alt;  // scan codes
 };
 constexpr CursorKey kCursorKeys[] = {
-    {"kUP", 72, 141, 152},  {"kDN", 80, 145, 160},  {"kLFT", 75, 115, 155}, {"kRIT", 77, 116, 157},
-    {"kHOM", 71, 119, 151}, {"kEND", 79, 117, 159}, {"kPRV", 73, 132, 153}, {"kNXT", 81, 118, 161},
-    {"kIC", 82, 146, 162},  {"kDC", 83, 147, 163},
+    {"kUP", scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {"kDN", scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {"kLFT", scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {"kRIT", scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {"kHOM", scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {"kEND", scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {"kPRV", scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
+    {"kNXT", scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
+    {"kIC", scan::kInsert, scan::kCtrlInsert, scan::kAltInsert},
+    {"kDC", scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},
 };
 
 }  // namespace
 
 std::optional<DosKey> modifiedCursorKey(const std::string& base, int modifier) {
   if (modifier < 1 || modifier > 8) return std::nullopt;
-  int bits = modifier - 1;  // 1 Shift, 2 Alt, 4 Ctrl
+  const int bits = modifier - 1;
   for (const CursorKey& k : kCursorKeys) {
     if (base != k.base) continue;
-    if (bits & 4) return extended(k.ctrl, true);
-    if (bits & 2) return extended(k.alt);
+    if (bits & modbit::kCtrl) return extended(k.ctrl, true);
+    if (bits & modbit::kAlt) return extended(k.alt);
     DosKey key = extended(k.plain);
-    key.toggleInsert = k.plain == 82;
+    key.toggleInsert = k.plain == scan::kInsert;
     return key;
   }
   return std::nullopt;
 }
 
 void KeyboardFlags::keyRead(const DosKey& key) {
-  if (ctrlFromKey_) value_ &= static_cast<uint8_t>(~4);
+  if (ctrlFromKey_) value_ &= static_cast<uint8_t>(~keyflag::kCtrl);
   ctrlFromKey_ = false;
   if (key.ctrl) {
-    value_ |= 4;
+    value_ |= keyflag::kCtrl;
     ctrlFromKey_ = true;
   }
-  if (key.toggleInsert) value_ ^= 128;
+  if (key.toggleInsert) value_ ^= keyflag::kInsert;
 }
 
 void KeyboardFlags::locksReported(uint8_t lockBits) {
-  lockBits &= 16 | 32 | 64;
+  lockBits &= keyflag::kLocks;
   if (!lastLocks_)
-    value_ = static_cast<uint8_t>((value_ & ~(16 | 32 | 64)) | lockBits);
+    value_ = static_cast<uint8_t>((value_ & ~keyflag::kLocks) | lockBits);
   else
     value_ ^= static_cast<uint8_t>(*lastLocks_ ^ lockBits);
   lastLocks_ = lockBits;
 }
 
 uint8_t lockBitsFromLeds(uint8_t leds) {
-  return static_cast<uint8_t>(((leds & 1) ? 16 : 0) | ((leds & 2) ? 32 : 0) | ((leds & 4) ? 64 : 0));
+  return static_cast<uint8_t>(((leds & LED_SCR) ? keyflag::kScrollLock : 0) |
+                              ((leds & LED_NUM) ? keyflag::kNumLock : 0) | ((leds & LED_CAP) ? keyflag::kCapsLock : 0));
 }
 
 }  // namespace zed

@@ -8,6 +8,11 @@
 
 namespace zed {
 
+// The modifier bits of a terminal's key sequences: its modifier parameter less one.
+namespace modbit {
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+}  // namespace modbit
+
 // A key as the program reads it.
 struct DosKey {
   std::string key;            // one character, or NUL + scan code
@@ -33,7 +38,7 @@ class KeyboardFlags {
   // Insert take effect.
   void keyRead(const DosKey& key);
 
-  // The lock state the system reports, as flag bits (16 Scroll, 32 Num, 64 Caps). The first report
+  // The lock state the system reports, as flag bits (keyflag::kLocks). The first report
   // sets the bits; each later change toggles them, so the program's own writes stay its own.
   void locksReported(uint8_t lockBits);
 
@@ -43,7 +48,7 @@ class KeyboardFlags {
   std::optional<uint8_t> lastLocks_;
 };
 
-// Lock bits from the Linux console's keyboard LED flags (1 Scroll, 2 Num, 4 Caps).
+// Lock bits from the Linux console's keyboard LED flags (KDGETLED).
 uint8_t lockBitsFromLeds(uint8_t leds);
 
 }  // namespace zed
