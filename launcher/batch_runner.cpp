@@ -121,18 +121,6 @@ std::string deviceOf(const std::string& dosName) {
   return base == "NUL" || base == "CON" ? base : "";
 }
 
-// A file nobody else sees, for the output of a command in a pipe that the next one reads.
-int pipeFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp && *tmp ? tmp : "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = dir + "/zed-pipe-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
@@ -277,72 +265,145 @@ BatchRunner::Flow BatchRunner::runLine(Batch& batch, const std::string& raw, int
   return runPipeline(batch, *commands, depth);
 }
 
-// Each command of a pipe in turn, as DOS runs them: the output of one is kept in a file that the next one
-// reads. A redirection that cannot be opened keeps its command from running.
+// Where a command of a line reads or writes: a descriptor of its own (a redirection's file, a pipe), the
+// terminal (CON), or, neither, whatever the line itself was given (the redirection of a CALL).
+struct BatchRunner::Stream {
+  int fd = -1;
+  bool terminal = false;
+  bool redirected() const { return fd >= 0 || terminal; }
+  int resolve(int outer) const { return fd >= 0 ? fd : terminal ? -1 : outer; }
+};
+
+// Opens the redirections of `command`; a dry run only says what they would open. False when one cannot be
+// opened: then the command does not run.
+bool BatchRunner::openRedirections(const PipelineCommand& command, Stream& in, Stream& out) {
+  if (command.input) {
+    std::string device = deviceOf(*command.input);
+    std::string host = device == "NUL" ? "/dev/null" : dos_.view().hostPath(*command.input);
+    if (dryRun) {
+      if (device.empty()) tellHost("Would read " + host);
+    } else if (device == "CON") {
+      in.terminal = true;
+    } else if ((in.fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
+      tell(kFileNotFound);
+      return false;
+    }
+  }
+  if (command.output) {
+    std::string device = deviceOf(*command.output);
+    std::string host = device == "NUL" ? "/dev/null" : dos_.view().hostPath(*command.output);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (command.append ? O_APPEND : O_TRUNC);
+    if (dryRun) {
+      if (device.empty()) tellHost((command.append ? "Would append to " : "Would write ") + host);
+    } else if (device == "CON") {
+      out.terminal = true;
+    } else if ((out.fd = host.empty() ? -1 : ::open(host.c_str(), flags, 0666)) < 0) {
+      tell(kFileCreationError);
+      closeIfOpen(in.fd);
+      return false;
+    }
+  }
+  return true;
+}
+
+// One command with its redirections. A batch CALLed with a redirection passes it on to its own lines, unless
+// they give one of their own.
+BatchRunner::Flow BatchRunner::runRedirected(Batch& batch, const PipelineCommand& command, int depth) {
+  Stream in, out;
+  if (!openRedirections(command, in, out)) return Flow::Next;
+  const int outerInput = input_, outerOutput = output_;
+  out_.flush();
+  input_ = in.resolve(outerInput);
+  output_ = out.resolve(outerOutput);
+  Flow flow = runCommand(batch, command.text, depth);
+  input_ = outerInput;
+  output_ = outerOutput;
+  closeIfOpen(in.fd);
+  closeIfOpen(out.fd);
+  return flow;
+}
+
+// The commands of a pipe run at the same time, connected by pipes, as a shell runs them; the errorlevel is
+// then the last one's. A dry run, which opens nothing, takes them one after another.
 BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands, int depth) {
   Flow flow = Flow::Next;
-  // A batch CALLed with a redirection passes it on to its own lines, unless they give one of their own.
-  const int outerInput = input_, outerOutput = output_;
-  int carried = -1;  // the output of the command before, for this one to read
-  for (size_t i = 0; i < commands.size() && flow == Flow::Next; ++i) {
-    const PipelineCommand& command = commands[i];
-    int in = std::exchange(carried, -1), out = -1, pipe = -1;
-    if (in >= 0) ::lseek(in, 0, SEEK_SET);
-    bool runs = true, terminalIn = false, terminalOut = false;
-    if (command.input) {
-      std::string device = deviceOf(*command.input);
-      std::string host = device == "NUL" ? "/dev/null" : dos_.view().hostPath(*command.input);
-      if (dryRun) {
-        if (device.empty()) tellHost("Would read " + host);
-      } else if (device == "CON") {
-        closeIfOpen(in);
-        terminalIn = true;
-      } else {
-        int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-          tell(kFileNotFound);
-          runs = false;
-        }
-        closeIfOpen(in);
-        in = fd;
-      }
-    }
-    if (i + 1 < commands.size() && !dryRun) {
-      pipe = pipeFile();
-      out = pipe;
-    }
-    if (command.output && runs) {
-      std::string device = deviceOf(*command.output);
-      std::string host = device == "NUL" ? "/dev/null" : dos_.view().hostPath(*command.output);
-      if (dryRun) {
-        if (device.empty()) tellHost((command.append ? "Would append to " : "Would write ") + host);
-      } else if (device == "CON") {
-        out = -1;
-        terminalOut = true;
-      } else {
-        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (command.append ? O_APPEND : O_TRUNC);
-        int fd = host.empty() ? -1 : ::open(host.c_str(), flags, 0666);
-        if (fd < 0) {
-          tell(kFileCreationError);
-          runs = false;
-        }
-        out = fd;
-      }
-    }
-    if (runs) {
-      out_.flush();
-      input_ = in >= 0 ? in : terminalIn ? -1 : outerInput;
-      output_ = out >= 0 ? out : terminalOut ? -1 : outerOutput;
-      flow = runCommand(batch, command.text, depth);
-      input_ = outerInput;
-      output_ = outerOutput;
-    }
-    closeIfOpen(in);
-    if (out >= 0 && out != pipe) ::close(out);
-    carried = pipe;  // redirected elsewhere, the pipe stays empty for the next command
+  if (commands.size() == 1 || dryRun) {
+    for (size_t i = 0; i < commands.size() && flow == Flow::Next; ++i) flow = runRedirected(batch, commands[i], depth);
+    return flow;
   }
-  closeIfOpen(carried);
+  const size_t n = commands.size();
+  std::vector<Stream> in(n), out(n);
+  std::vector<bool> runs(n);
+  for (size_t i = 0; i < n; ++i) runs[i] = openRedirections(commands[i], in[i], out[i]);
+  // A command whose output goes to a file leaves its pipe empty; one that reads a file leaves it unread.
+  for (size_t i = 0; i + 1 < n; ++i) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      tellHost(std::string("Cannot make a pipe: ") + std::strerror(errno));
+      for (size_t j = 0; j < n; ++j) closeIfOpen(in[j].fd), closeIfOpen(out[j].fd);
+      return Flow::Next;
+    }
+    if (runs[i] && !out[i].redirected())
+      out[i].fd = ends[1];
+    else
+      ::close(ends[1]);
+    if (runs[i + 1] && !in[i + 1].redirected())
+      in[i + 1].fd = ends[0];
+    else
+      ::close(ends[0]);
+  }
+  const int outerInput = input_, outerOutput = output_;
+  std::vector<std::optional<ProgramStarter::Running>> begun(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::vector<int> others;  // what the commands after this one hold
+    for (size_t j = i + 1; j < n; ++j)
+      for (int fd : {in[j].fd, out[j].fd})
+        if (fd >= 0) others.push_back(fd);
+    input_ = in[i].resolve(outerInput);
+    output_ = out[i].resolve(outerOutput);
+    if (runs[i]) begun[i] = beginCommand(batch, commands[i].text, depth, others);
+    closeIfOpen(in[i].fd);
+    closeIfOpen(out[i].fd);
+  }
+  input_ = outerInput;
+  output_ = outerOutput;
+  for (size_t i = 0; i < n; ++i) {
+    std::optional<int> code = begun[i] ? starter_.finish(*begun[i]) : std::nullopt;
+    if (i + 1 == n && code) errorLevel_ = *code;
+  }
   return flow;
+}
+
+// Begins one command of a pipe: a host program in its own process; an internal command or a batch file
+// beside it, where the starter puts it (in a copy of the launcher: what it changes, the directory, ECHO,
+// the errorlevel, stays there, as in a shell). nullopt when nothing was begun.
+std::optional<ProgramStarter::Running> BatchRunner::beginCommand(Batch& batch, const std::string& text, int depth,
+                                                                 const std::vector<int>& others) {
+  std::pair<std::string, std::string> nameAndTail = programAndTail(text);
+  const std::string name = nameAndTail.first, tail = nameAndTail.second;
+  const std::string t = trim(text);
+  std::optional<Found> found;
+  if (!internalCommand(text) && !(t.size() == 2 && t[1] == ':') && extensionOf(name) != "ZDL") {
+    if (name.empty()) return std::nullopt;
+    if (!(found = findProgram(name))) {
+      tell(kBadCommand);
+      return std::nullopt;
+    }
+    if (!found->batch) return starter_.begin(launchOf(text, *found, name, tail));
+  }
+  out_.flush();
+  return starter_.beside(
+      [&]() {
+        Flow flow = found ? runBatchFile(*found, name, tail, false, depth) : runCommand(batch, text, depth);
+        if (flow == Flow::Chain) {
+          Batch next = std::move(*chained_);
+          chained_.reset();
+          runNested(std::move(next), depth);
+        }
+        out_.flush();
+        return errorLevel_;
+      },
+      others);
 }
 
 // The internal commands, each with the function that runs it: the first whose name starts the line runs,
@@ -605,43 +666,52 @@ BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, in
     tell(kBadCommand);
     return Flow::Next;
   }
-  if (found->batch) {
-    // A batch file's parameters are its words as they stand, quotes and all.
-    std::vector<std::string> words{name};
-    for (const std::string& word : splitWords(tail)) words.push_back(word);
-    auto next = load(found->dosPath, words);
-    if (!next) {
-      tell(kBatchFileMissing);
-      return Flow::End;
-    }
-    if (!call) {
-      // Going on in the launch batch itself, at the same errorlevel, would run the same block for ever
-      // (an item's program named like its menu, found along PATH).
-      if (sameFile(found->hostPath, launchBatchHost_))
-        return refuseItem(cp437ToUtf8(name) + " is this menu's own launch batch " + launchBatchHost_ +
-                          "; the item was not started.");
-      chained_ = std::move(next);
-      return Flow::Chain;
-    }
-    if (depth + 1 >= kMaxCallDepth) {
-      tell(kNestingTooDeep);
-      return Flow::Next;
-    }
-    runNested(std::move(*next), depth + 1);
-    return stop_ ? Flow::End : Flow::Next;
+  if (found->batch) return runBatchFile(*found, name, tail, call, depth);
+  out_.flush();
+  if (auto code = starter_.start(launchOf(line, *found, name, tail))) errorLevel_ = *code;
+  return Flow::Next;
+}
+
+// A batch file named on a program line goes on in place of this batch; CALLed, it comes back.
+BatchRunner::Flow BatchRunner::runBatchFile(const Found& found, const std::string& name, const std::string& tail,
+                                            bool call, int depth) {
+  // A batch file's parameters are its words as they stand, quotes and all.
+  std::vector<std::string> words{name};
+  for (const std::string& word : splitWords(tail)) words.push_back(word);
+  auto next = load(found.dosPath, words);
+  if (!next) {
+    tell(kBatchFileMissing);
+    return Flow::End;
   }
+  if (!call) {
+    // Going on in the launch batch itself, at the same errorlevel, would run the same block for ever
+    // (an item's program named like its menu, found along PATH).
+    if (sameFile(found.hostPath, launchBatchHost_))
+      return refuseItem(cp437ToUtf8(name) + " is this menu's own launch batch " + launchBatchHost_ +
+                        "; the item was not started.");
+    chained_ = std::move(next);
+    return Flow::Chain;
+  }
+  if (depth + 1 >= kMaxCallDepth) {
+    tell(kNestingTooDeep);
+    return Flow::Next;
+  }
+  runNested(std::move(*next), depth + 1);
+  return stop_ ? Flow::End : Flow::Next;
+}
+
+ProgramLaunch BatchRunner::launchOf(const std::string& line, const Found& found, const std::string& name,
+                                    const std::string& tail) const {
   ProgramLaunch launch;
   launch.programLine = trim(line);
-  launch.hostProgram = found->hostPath;
+  launch.hostProgram = found.hostPath;
   launch.arguments.push_back(HostDosView::hostText(name));
   for (const std::string& word : splitCommandTail(tail)) launch.arguments.push_back(HostDosView::hostText(word));
   launch.hostDirectory = dos_.view().currentHostDirectory();
   launch.dosDirectory = dos_.view().currentDirectoryText();
   launch.input = input_;
   launch.output = output_;
-  out_.flush();
-  if (auto code = starter_.start(launch)) errorLevel_ = *code;
-  return Flow::Next;
+  return launch;
 }
 
 std::string BatchRunner::expand(const std::string& line, const Batch& batch) const {

@@ -39,6 +39,28 @@ class ProgramStarter {
   // Runs the program to its end and returns its exit code (0-255), or nullopt when it could not be
   // started (the starter has said why).
   virtual std::optional<int> start(const ProgramLaunch& launch) = 0;
+
+  // The commands of a pipe run side by side: each is begun, then all are finished. `Running` is one begun:
+  // a process to wait for, or the exit code of one already run to its end.
+  struct Running {
+    int process = -1;
+    std::optional<int> exitCode;
+  };
+  // Starts the program without waiting for its end; nullopt when it could not be started (the starter has
+  // said why). By default it runs to its end here.
+  virtual std::optional<Running> begin(const ProgramLaunch& launch) {
+    std::optional<int> code = start(launch);
+    return code ? std::optional<Running>(Running{-1, code}) : std::nullopt;
+  }
+  // Runs `work` (a command of the launcher's own, with its exit code) beside the programs of a pipe; the
+  // descriptors `notItsOwn` are the pipe's others, which `work` must not hold open. By default it runs here,
+  // to its end.
+  virtual Running beside(const std::function<int()>& work, const std::vector<int>& notItsOwn) {
+    (void)notItsOwn;
+    return Running{-1, work()};
+  }
+  // Waits for what was begun; its exit code, or nullopt when it cannot be known.
+  virtual std::optional<int> finish(const Running& running) { return running.exitCode; }
 };
 
 // Messages of the runner, as DOS words them.
@@ -101,7 +123,12 @@ class BatchRunner {
   void runNested(Batch batch, int depth);
   int run(std::optional<Batch> batch, int errorLevel);
   Flow runLine(Batch& batch, const std::string& line, int depth);
+  struct Stream;
+  bool openRedirections(const PipelineCommand& command, Stream& in, Stream& out);
+  Flow runRedirected(Batch& batch, const PipelineCommand& command, int depth);
   Flow runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands, int depth);
+  std::optional<ProgramStarter::Running> beginCommand(Batch& batch, const std::string& text, int depth,
+                                                      const std::vector<int>& others);
   Flow runCommand(Batch& batch, std::string line, int depth);
   static const InternalCommand* internalCommand(const std::string& line);
   // The internal commands, one function each; `argument` is the line after the command's name.
@@ -113,6 +140,9 @@ class BatchRunner {
   Flow ifCommand(Batch& batch, std::string& argument, int depth);
   Flow changeDrive(Batch& batch, char drive);
   Flow runProgram(const std::string& line, bool call, int depth);
+  Flow runBatchFile(const Found& found, const std::string& name, const std::string& tail, bool call, int depth);
+  ProgramLaunch launchOf(const std::string& line, const Found& found, const std::string& name,
+                         const std::string& tail) const;
   std::optional<Flow> openMenuNamed(const std::string& name);
   bool changeDirectory(const std::string& argument);
   Flow refuseItem(const std::string& why);

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "launcher/program_starter.h"
 #include "save/save.h"
 #include "testsupport/scratch_dir.h"
 
@@ -542,15 +544,13 @@ TEST_F(BatchRunnerTest, AMenuFileAsAnItemsProgramOpensThatMenu) {
   EXPECT_EQ(opened, 1);
 }
 
-// Runs `work` in a child process as the user and group `id` (no account needed) and gives back what it
-// returned; "child failed" when it could not switch or ended otherwise.
-std::string asUser(uid_t id, const std::function<std::string()>& work) {
+// Runs `work` in a child process and gives back what it returned; "child failed" when it ended otherwise.
+std::string inChildProcess(const std::function<std::string()>& work) {
   int fds[2];
   if (::pipe(fds) != 0) return "no pipe";
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0) ::_exit(1);
     std::string result = work();
     bool written = ::write(fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
     ::_exit(written ? 0 : 1);
@@ -563,6 +563,14 @@ std::string asUser(uid_t id, const std::function<std::string()>& work) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "child failed";
+}
+
+// The same as the user and group `id` (no account needed).
+std::string asUser(uid_t id, const std::function<std::string()>& work) {
+  return inChildProcess([&]() -> std::string {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0) ::_exit(1);
+    return work();
+  });
 }
 
 // A program file in the item's directory that another user may have dropped there never stands in for the
@@ -623,6 +631,48 @@ TEST_F(BatchRunnerTest, AnotherUsersFileInASharedDirectoryNeverShadowsAProgramOn
     });
     EXPECT_EQ(result, c.result);
   }
+}
+
+// The commands of a pipe run at the same time: a first command that never ends by itself ends as soon as
+// the last one has read what it wants (by the pipe it writes to), nothing is kept in a file meanwhile, and
+// the errorlevel is the last command's.
+TEST_F(BatchRunnerTest, APipesCommandsRunAtOnceAndTheFirstEndsWithTheLast) {
+  scratch.mkdir("tmp");
+  scratch.mkdir("SUB");
+  const std::string result = inChildProcess([&] {
+    // Were the output kept in a file, the file would end `yes` (SIGXFSZ) long before the disk is full.
+    const rlimit fileSize{8 << 20, 8 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::setenv("TMPDIR", (scratch.str() + "/tmp").c_str(), 1);
+    scratch.write("RUN.BAT",
+                  "@ECHO OFF\r\n"
+                  "yes | head -n 3 > OUT.TXT\r\n"
+                  "sh -c \"yes; echo $? > STATUS.TXT\" | sh -c \"head -n 1 >/dev/null; exit 5\"\r\n"
+                  "IF ERRORLEVEL 5 ECHO five\r\n"
+                  "sh -c \"exit 5\" | sh -c \"cat; exit 0\" > NUL\r\n"
+                  "IF NOT ERRORLEVEL 1 ECHO zero\r\n"
+                  // The launcher's own commands and batch files take part as well.
+                  "ECHO hello | tr a-z A-Z > UP.TXT\r\n"
+                  "ECHO passed on | CALL KEEP.BAT\r\n"
+                  // as in a shell, what such a command changes stays within the pipe
+                  "CD SUB | sort\r\n"
+                  "CD > WHERE.TXT\r\n");
+    scratch.write("KEEP.BAT", "@cat > KEPT.TXT\r\n");
+    Dos dos(HostDosView({{'C', "/"}, {'E', scratch.str()}}, scratch.str()), {{"PATH", "C:\\usr\\bin;C:\\bin"}}, "");
+    std::ostringstream out;
+    HostProgramStarter host(out);
+    BatchRunner runner(dos, host, out);
+    runner.runFile("E:\\RUN.BAT", {}, 0);
+    return out.str();
+  });
+  EXPECT_EQ(result, "five\nzero\n");
+  EXPECT_EQ(scratch.read("OUT.TXT"), "y\ny\ny\n");
+  EXPECT_EQ(scratch.read("UP.TXT"), "HELLO\n");
+  EXPECT_EQ(scratch.read("KEPT.TXT"), "passed on\n");
+  EXPECT_EQ(scratch.read("WHERE.TXT"), "E:\\\n");
+  EXPECT_EQ(scratch.read("STATUS.TXT"), std::to_string(128 + SIGPIPE) + "\n");  // ended by its pipe
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path() / "tmp"));
 }
 
 }  // namespace

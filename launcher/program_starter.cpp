@@ -17,7 +17,23 @@ namespace zed {
 
 namespace {
 
-volatile sig_atomic_t runningChild = 0;
+// The processes running now, for the launcher's signal handler to pass its signals on to: one program, or
+// the commands of a pipe (one beyond the last slot still ends when the others do, by its pipe).
+constexpr int kRunningSlots = 64;
+volatile sig_atomic_t runningNow[kRunningSlots] = {};
+
+void noteRunning(pid_t pid) {
+  for (volatile sig_atomic_t& slot : runningNow)
+    if (slot == 0) {
+      slot = pid;
+      return;
+    }
+}
+
+void forgetRunning(pid_t pid) {
+  for (volatile sig_atomic_t& slot : runningNow)
+    if (slot == pid) slot = 0;
+}
 
 std::vector<char*> pointers(const std::vector<std::string>& texts) {
   std::vector<char*> p;
@@ -84,13 +100,15 @@ std::string shownArgument(const std::string& argument) {
 }  // namespace
 
 void forwardSignalToRunningProgram(int signal) {
-  pid_t child = runningChild;
-  if (child > 0) ::kill(child, signal);
+  for (volatile sig_atomic_t& slot : runningNow) {
+    pid_t child = slot;
+    if (child > 0) ::kill(child, signal);
+  }
 }
 
-std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                  const std::string& directory, const std::vector<std::string>* environment,
-                                  std::string& error, int input, int output) {
+int startHostProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::vector<std::string>* environment, std::string& error,
+                     int input, int output) {
   std::vector<std::string> args = arguments.empty() ? std::vector<std::string>{program} : arguments;
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp;
@@ -110,15 +128,19 @@ std::optional<int> runHostProgram(const std::string& program, const std::vector<
   }
   if (spawnError != 0) {
     error = std::strerror(spawnError);
-    return std::nullopt;
+    return -1;
   }
-  runningChild = pid;
+  noteRunning(pid);
+  return pid;
+}
+
+std::optional<int> waitForHostProgram(int process, std::string& error) {
   int status = 0;
   pid_t waited;
   do {
-    waited = ::waitpid(pid, &status, 0);
+    waited = ::waitpid(process, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  runningChild = 0;
+  forgetRunning(process);
   if (waited < 0) {
     error = std::strerror(errno);
     return std::nullopt;
@@ -126,6 +148,14 @@ std::optional<int> runHostProgram(const std::string& program, const std::vector<
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 255;
+}
+
+std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& directory, const std::vector<std::string>* environment,
+                                  std::string& error, int input, int output) {
+  int pid = startHostProgram(program, arguments, directory, environment, error, input, output);
+  if (pid < 0) return std::nullopt;
+  return waitForHostProgram(pid, error);
 }
 
 void waitForAnyKey() {
@@ -143,11 +173,44 @@ void waitForAnyKey() {
 }
 
 std::optional<int> HostProgramStarter::start(const ProgramLaunch& launch) {
+  std::optional<Running> begun = begin(launch);
+  return begun ? finish(*begun) : std::nullopt;
+}
+
+std::optional<ProgramStarter::Running> HostProgramStarter::begin(const ProgramLaunch& launch) {
   std::string error;
-  auto code = runHostProgram(launch.hostProgram, launch.arguments, launch.hostDirectory, nullptr, error, launch.input,
+  int pid = startHostProgram(launch.hostProgram, launch.arguments, launch.hostDirectory, nullptr, error, launch.input,
                              launch.output);
-  if (!code) errors_ << "Cannot start " << launch.hostProgram << ": " << error << '\n' << std::flush;
-  return code;
+  if (pid < 0) {
+    errors_ << "Cannot start " << launch.hostProgram << ": " << error << '\n' << std::flush;
+    return std::nullopt;
+  }
+  return Running{pid, std::nullopt};
+}
+
+ProgramStarter::Running HostProgramStarter::beside(const std::function<int()>& work,
+                                                   const std::vector<int>& notItsOwn) {
+  errors_.flush();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    for (volatile sig_atomic_t& slot : runningNow) slot = 0;  // the launcher's programs are not this copy's
+    for (int fd : notItsOwn) ::close(fd);
+    int code = work();
+    errors_.flush();
+    ::_exit(code & 255);
+  }
+  if (pid < 0) {
+    errors_ << "Cannot start a command of the pipe: " << std::strerror(errno) << '\n' << std::flush;
+    return Running{-1, std::nullopt};
+  }
+  noteRunning(pid);
+  return Running{pid, std::nullopt};
+}
+
+std::optional<int> HostProgramStarter::finish(const Running& running) {
+  if (running.process < 0) return running.exitCode;
+  std::string error;
+  return waitForHostProgram(running.process, error);
 }
 
 std::optional<int> DryRunStarter::start(const ProgramLaunch& launch) {

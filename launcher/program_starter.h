@@ -22,6 +22,12 @@ inline constexpr int kLauncherSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // to the terminal (standard input and output from `input` and `output` when they are not -1), and waits
 // for it. Returns its exit code, 128 + the signal number when a signal ended it, or nullopt when it could
 // not be started (`error` then says why).
+// startHostProgram starts it and gives its process id (-1 when it could not be started, `error` then says
+// why); waitForHostProgram waits for its end and gives the exit code as runHostProgram does.
+int startHostProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::vector<std::string>* environment, std::string& error,
+                     int input = -1, int output = -1);
+std::optional<int> waitForHostProgram(int process, std::string& error);
 std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
                                   const std::string& directory, const std::vector<std::string>* environment,
                                   std::string& error, int input = -1, int output = -1);
@@ -30,14 +36,18 @@ std::optional<int> runHostProgram(const std::string& program, const std::vector<
 // standard input is no terminal.
 void waitForAnyKey();
 
-// Signals that end the launcher while a program runs are passed on to the program: the launcher's
-// handler calls this with the signal number.
+// Signals that end the launcher while programs run are passed on to them (every command of a pipe): the
+// launcher's handler calls this with the signal number.
 void forwardSignalToRunningProgram(int signal);
 
 class HostProgramStarter : public ProgramStarter {
  public:
   explicit HostProgramStarter(std::ostream& errors) : errors_(errors) {}
   std::optional<int> start(const ProgramLaunch& launch) override;
+  std::optional<Running> begin(const ProgramLaunch& launch) override;
+  // In a copy of this process, which ends with work's exit code.
+  Running beside(const std::function<int()>& work, const std::vector<int>& notItsOwn) override;
+  std::optional<int> finish(const Running& running) override;
 
  private:
   std::ostream& errors_;

@@ -72,6 +72,25 @@ TEST(HostProgramStarter, ASignalPassedOnEndsTheProgram) {
   EXPECT_EQ(code, 128 + SIGTERM);
 }
 
+// The commands of a pipe run side by side, and a signal passed on reaches each of them.
+TEST(HostProgramStarter, BegunProgramsRunSideBySideAndEachGetsTheSignal) {
+  std::ostringstream errors;
+  HostProgramStarter starter(errors);
+  ProgramLaunch sleep;
+  sleep.hostProgram = tool("sleep");
+  sleep.arguments = {"sleep", "20"};
+  auto first = starter.begin(sleep);
+  auto second = starter.begin(sleep);
+  auto beside = starter.beside([] { return ::pause(), 7; }, {});
+  ASSERT_TRUE(first && second);
+  forwardSignalToRunningProgram(SIGTERM);
+  EXPECT_EQ(starter.finish(*first), 128 + SIGTERM);
+  EXPECT_EQ(starter.finish(*second), 128 + SIGTERM);
+  EXPECT_EQ(starter.finish(beside), 128 + SIGTERM);
+  EXPECT_EQ(starter.finish(starter.beside([] { return 7; }, {})), 7);
+  EXPECT_EQ(errors.str(), "");
+}
+
 // The signal masks of /proc/PID/status ("SigBlk:", "SigIgn:") of a program started as the launcher starts it.
 std::map<std::string, unsigned long long> childSignalMasks() {
   ScratchDir dir;
