@@ -133,20 +133,25 @@ int exportOrImport(const zed::ZedOptions& options) {
                             : importMenuText(options.menuText, options.menuFile, place, std::cin, std::cerr);
 }
 
+std::string termOf(const std::map<std::string, std::string>& environment) {
+  auto term = environment.find("TERM");
+  return term == environment.end() ? "" : term->second;
+}
+
 // Why this terminal cannot show the menu, or "" when it can.
 std::string terminalRefusal(const std::map<std::string, std::string>& environment) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return "standard input and output must be a terminal";
-  zed::TerminalTypeProblem problem = zed::terminalTypeProblem(environment);
+  const std::string term = termOf(environment);
+  zed::TerminalTypeProblem problem = zed::terminalTypeProblem(term);
   if (problem == zed::TerminalTypeProblem::None) return "";
-  auto term = environment.find("TERM");
-  return zed::terminalTypeRefusal(problem, term == environment.end() ? "" : term->second);
+  return zed::terminalTypeRefusal(problem, term);
 }
 
 // A menu program killed outright (SIGKILL) leaves the terminal in its own modes, on its own screen, with
 // mouse reports on: all are put back.
 void giveTerminalBack(const termios* modes, const std::map<std::string, std::string>& environment) {
   if (modes) ::tcsetattr(STDIN_FILENO, TCSANOW, modes);
-  const std::string giveBack = zed::terminalGiveBackBytes(environment);
+  const std::string giveBack = zed::terminalGiveBackBytes(termOf(environment));
   if (::write(STDOUT_FILENO, giveBack.data(), giveBack.size()) < 0) {
     // nothing more can be done for a terminal that takes no output
   }

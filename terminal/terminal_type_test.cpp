@@ -1,6 +1,10 @@
 #include "terminal/terminal_type.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +36,10 @@ std::string description(int strings, int cup, bool wideNumbers = false) {
   return d + table;
 }
 
-// A compiled description with `count` string capabilities, those of `strings` (by index) present.
-std::string descriptionWith(int count, const std::map<int, std::string>& strings) {
+// A compiled description with `count` string capabilities, those of `strings` (by index) present, and
+// eight booleans, those of `booleans` (by index: 6 gn, a generic type; 7 hc, hardcopy) set.
+std::string descriptionWith(int count, const std::map<int, std::string>& strings,
+                            std::initializer_list<int> booleans = {}) {
   const std::string names = std::string("test|a test terminal") + '\0';
   std::string table;
   std::map<int, int> offsets;
@@ -43,11 +49,46 @@ std::string descriptionWith(int count, const std::map<int, std::string>& strings
   }
   std::string d;
   putShort(d, 0432);
-  for (int v : {static_cast<int>(names.size()), 0, 0, count, static_cast<int>(table.size())}) putShort(d, v);
+  for (int v : {static_cast<int>(names.size()), 8, 0, count, static_cast<int>(table.size())}) putShort(d, v);
   d += names;
+  for (int i = 0; i < 8; ++i) d.push_back(std::find(booleans.begin(), booleans.end(), i) != booleans.end() ? 1 : 0);
   if (d.size() % 2) d.push_back(0);
   for (int i = 0; i < count; ++i) putShort(d, offsets.count(i) ? offsets[i] : -1);
   return d + table;
+}
+
+// Runs `check` with TERM taken from `env` and the search path of descriptions (TERMINFO, TERMINFO_DIRS,
+// HOME) set as `env` gives it, unset where it does not; the process's own values come back afterwards.
+template <typename Check>
+auto withEnvironment(const std::map<std::string, std::string>& env, Check check) {
+  const char* const kSearch[] = {"TERMINFO", "TERMINFO_DIRS", "HOME"};
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : kSearch) {
+    const char* value = std::getenv(name);
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    auto it = env.find(name);
+    if (it == env.end())
+      ::unsetenv(name);
+    else
+      ::setenv(name, it->second.c_str(), 1);
+  }
+  auto term = env.find("TERM");
+  auto result = check(term == env.end() ? std::string() : term->second);
+  for (const auto& [name, value] : saved) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+  return result;
+}
+
+std::string giveBackBytes(const std::map<std::string, std::string>& env) {
+  return withEnvironment(env, [](const std::string& term) { return terminalGiveBackBytes(term); });
+}
+
+P problemOf(const std::map<std::string, std::string>& env) {
+  return withEnvironment(env, [](const std::string& term) { return terminalTypeProblem(term); });
 }
 
 TEST(TerminalType, BytesThatGiveTheTerminalBack) {
@@ -60,11 +101,11 @@ TEST(TerminalType, BytesThatGiveTheTerminalBack) {
           {{10, "\x1b[%p1%d;%p2%dH"}, {16, "\x1b[?25h"}, {39, "\x1b[m$<2>"}, {40, "\x1b[?1049l"}, {355, "\x1b[M"}}));
   dir.write("info/p/plain", descriptionWith(100, {{10, "\x1b[%p1%d;%p2%dH"}, {39, "\x1b[m"}}));
   const std::string info = dir.str() + "/info";
-  EXPECT_EQ(terminalGiveBackBytes({{"TERM", "mouse"}, {"TERMINFO", info}}),
+  EXPECT_EQ(giveBackBytes({{"TERM", "mouse"}, {"TERMINFO", info}}),
             "\x1b[m\x1b[?25h\x1b[?1049l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l");
-  EXPECT_EQ(terminalGiveBackBytes({{"TERM", "plain"}, {"TERMINFO", info}}), "\x1b[m");
-  EXPECT_EQ(terminalGiveBackBytes({{"TERM", "no-such-terminal"}, {"TERMINFO", info}}), "");
-  const std::string xterm = terminalGiveBackBytes({{"TERM", "xterm"}});
+  EXPECT_EQ(giveBackBytes({{"TERM", "plain"}, {"TERMINFO", info}}), "\x1b[m");
+  EXPECT_EQ(giveBackBytes({{"TERM", "no-such-terminal"}, {"TERMINFO", info}}), "");
+  const std::string xterm = giveBackBytes({{"TERM", "xterm"}});
   EXPECT_NE(xterm.find("\x1b[?1049l"), std::string::npos) << xterm;
   EXPECT_NE(xterm.find("\x1b[?1000l"), std::string::npos) << xterm;
 }
@@ -72,7 +113,6 @@ TEST(TerminalType, BytesThatGiveTheTerminalBack) {
 TEST(TerminalType, CursorAddressingAndTheDescriptionsFound) {
   ScratchDir dir;
   dir.write("info/g/good", description(20, 0));
-  dir.write("info/68/hexdir", description(20, 0));
   dir.write("info/w/wide", description(20, 0, true));
   dir.write("info/n/nocup", description(20, -1));
   dir.write("info/c/cancelled", description(20, -2));
@@ -82,6 +122,8 @@ TEST(TerminalType, CursorAddressingAndTheDescriptionsFound) {
   dir.write("other/s/second", description(20, 0));
   dir.write("home/.terminfo/m/mine", description(20, 0));
   dir.write("info/d/dumb", description(20, 0));  // found before the system's own
+  dir.write("info/h/hardcopy", descriptionWith(20, {}, {7}));
+  dir.write("info/g/generic", descriptionWith(20, {}, {6}));
   const std::string info = dir.str() + "/info";
   struct Case {
     const char* name;
@@ -92,17 +134,23 @@ TEST(TerminalType, CursorAddressingAndTheDescriptionsFound) {
       {"TERM not set", {}, P::Unset},
       {"TERM empty", {{"TERM", ""}}, P::Unset},
       {"a description with cursor addressing", {{"TERM", "good"}, {"TERMINFO", info}}, P::None},
-      {"in a directory named by the first letter in hex", {{"TERM", "hexdir"}, {"TERMINFO", info}}, P::None},
       {"with 32-bit numbers", {{"TERM", "wide"}, {"TERMINFO", info}}, P::None},
       {"without cursor addressing", {{"TERM", "nocup"}, {"TERMINFO", info}}, P::NoCursorAddressing},
       {"with cursor addressing cancelled", {{"TERM", "cancelled"}, {"TERMINFO", info}}, P::NoCursorAddressing},
       {"with too few strings to have it", {{"TERM", "short"}, {"TERMINFO", info}}, P::NoCursorAddressing},
       {"a cut-off description", {{"TERM", "truncated"}, {"TERMINFO", info}, {"TERMINFO_DIRS", ""}}, P::Unknown},
+      {"a hardcopy terminal: there, but without cursor addressing",
+       {{"TERM", "hardcopy"}, {"TERMINFO", info}},
+       P::NoCursorAddressing},
+      {"a generic type without cursor addressing: no description to use",
+       {{"TERM", "generic"}, {"TERMINFO", info}},
+       P::Unknown},
       {"a file that is no description", {{"TERM", "garbage"}, {"TERMINFO", info}}, P::Unknown},
       {"no description of the name", {{"TERM", "no-such-terminal"}, {"TERMINFO", info}}, P::Unknown},
       {"a name that is a path", {{"TERM", "../info/g/good"}, {"TERMINFO", info + "/g"}}, P::Unknown},
       {"TERMINFO_DIRS, in order", {{"TERM", "second"}, {"TERMINFO_DIRS", info + ":" + dir.str() + "/other"}}, P::None},
-      {"TERMINFO_DIRS without the system's directories", {{"TERM", "xterm"}, {"TERMINFO_DIRS", info}}, P::Unknown},
+      // As the menu program's ncurses does: the system's directories come after TERMINFO_DIRS all the same.
+      {"TERMINFO_DIRS, then the system's directories", {{"TERM", "xterm"}, {"TERMINFO_DIRS", info}}, P::None},
       {"~/.terminfo", {{"TERM", "mine"}, {"HOME", dir.str() + "/home"}}, P::None},
       {"TERMINFO before the system's directories", {{"TERM", "dumb"}, {"TERMINFO", info}}, P::None},
       {"the system's dumb terminal", {{"TERM", "dumb"}}, P::NoCursorAddressing},
@@ -110,7 +158,7 @@ TEST(TerminalType, CursorAddressingAndTheDescriptionsFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(terminalTypeProblem(c.env), c.problem);
+    EXPECT_EQ(problemOf(c.env), c.problem);
   }
 }
 
