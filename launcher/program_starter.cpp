@@ -134,6 +134,8 @@ int startHostProgram(const std::string& program, const std::vector<std::string>&
   return pid;
 }
 
+void noteRunningProgram(int process) { noteRunning(process); }
+
 std::optional<int> waitForHostProgram(int process, std::string& error) {
   int status = 0;
   pid_t waited;

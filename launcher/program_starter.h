@@ -28,6 +28,9 @@ int startHostProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& directory, const std::vector<std::string>* environment, std::string& error,
                      int input = -1, int output = -1);
 std::optional<int> waitForHostProgram(int process, std::string& error);
+// A program this process forked itself: the signals that end the launcher are passed on to it too until
+// waitForHostProgram has seen its end.
+void noteRunningProgram(int process);
 std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
                                   const std::string& directory, const std::vector<std::string>* environment,
                                   std::string& error, int input = -1, int output = -1);

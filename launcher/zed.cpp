@@ -13,13 +13,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/menu_main.h"
 #include "console/dos.h"
 #include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "launcher/batch_runner.h"
 #include "launcher/doc_dir.h"
+#include "launcher/early_menu.h"
 #include "launcher/error_line.h"
 #include "launcher/launch_batch_locator.h"
 #include "launcher/launch_loop.h"
@@ -96,6 +99,18 @@ std::string currentDirectory() {
   return cwd.c_str();
 }
 
+// The pipe through which the menu program reports an error screen: zed reads it once the program has ended.
+struct ReportPipe {
+  int read = -1, write = -1;
+  bool open() const { return read >= 0; }
+};
+
+ReportPipe openReportPipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return {};
+  return {ends[0], ends[1]};
+}
+
 // What every start of the menu and every launch batch of one zed run share.
 struct Session {
   const zed::ZedOptions& options;
@@ -107,6 +122,8 @@ struct Session {
   std::vector<std::string> menuEntries{};  // the menu program's environment before its own variables
   std::optional<zed::EndReport> lastReport{};
   bool batchWaited = false;
+  zed::EarlyMenu* early = nullptr;  // the first start's child, waiting
+  ReportPipe firstReport{};         // its report pipe, made before it was forked
 };
 
 int usageError(const std::string& error) {
@@ -157,6 +174,18 @@ void giveTerminalBack(const termios* modes, const std::map<std::string, std::str
   }
 }
 
+// Runs the menu program with `args` and `env` and waits for it: the first time in the child forked at zed's
+// start (when it was made for these switches), else as the program beside zed.
+std::optional<int> startMenuProgram(Session& session, const std::vector<std::string>& args,
+                                    const std::vector<std::string>& env, const ReportPipe& report, std::string& error) {
+  if (session.early && session.early->waiting()) {
+    if (session.early->arguments() == session.menus.switches()) return session.early->run(env, error);
+    session.early->cancel();
+  }
+  if (report.open()) ::fcntl(report.write, F_SETFD, 0);
+  return zed::runHostProgram(session.menuProgram, args, session.startDirectory, &env, error);
+}
+
 // Starts the menu program once and waits for it; its exit code, or nullopt when it could not be started.
 // What it reports through the report pipe is kept in the session.
 std::optional<int> runMenu(Session& session, bool pause) {
@@ -165,22 +194,19 @@ std::optional<int> runMenu(Session& session, bool pause) {
   std::vector<std::string> args{"zd-menu"};
   args.insert(args.end(), session.menus.switches().begin(), session.menus.switches().end());
   // The report pipe: its write end alone is inherited, by the menu program alone.
-  int report[2];
-  bool channel = ::pipe2(report, O_CLOEXEC | O_NONBLOCK) == 0;
-  if (channel) {
-    ::fcntl(report[1], F_SETFD, 0);
-    env.push_back(std::string(kReportVariable) + "=" + std::to_string(report[1]));
-  }
+  ReportPipe report = std::exchange(session.firstReport, ReportPipe{});
+  if (!report.open()) report = openReportPipe();
+  if (report.open()) env.push_back(std::string(kReportVariable) + "=" + std::to_string(report.write));
   std::string error;
   termios modes;
   const bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
-  auto code = runHostProgram(session.menuProgram, args, session.startDirectory, &env, error);
+  std::optional<int> code = startMenuProgram(session, args, env, report, error);
   if (code && *code > 128) giveTerminalBack(haveModes ? &modes : nullptr, session.environment);
   session.lastReport.reset();
-  if (channel) {
-    ::close(report[1]);
-    session.lastReport = takeReport(report[0]);
-    ::close(report[0]);
+  if (report.open()) {
+    ::close(report.write);
+    session.lastReport = takeReport(report.read);
+    ::close(report.read);
   }
   if (!code)
     std::cerr << "zed: cannot start " << session.menuProgram << ": " << error << '\n';
@@ -230,11 +256,14 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
 }
 
 // The menu, its items and the menu again until the user leaves; zed's exit code.
-int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::string> environment, const char* argv0) {
+int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::string> environment, const char* argv0,
+                zed::EarlyMenu& early, ReportPipe firstReport) {
   using namespace zed;
   installSignalHandlers();
   Session session{options, std::move(environment), ownDirectory(argv0) + "/zd-menu", currentDirectory(),
                   MenuStack(options.switches)};
+  session.early = &early;
+  session.firstReport = firstReport;
   session.drives = HostDosView::drivesFromHostEnvironment();
   // The menu program and the search for its launch batch see the user's menu directory as a drive of its
   // own, first on PATH; the programs of the menu's items see zed's own PATH. What there is to say about it
@@ -264,11 +293,14 @@ int main(int argc, char** argv) {
   if (!options.error.empty()) return usageError(options.error);
   if (options.help || options.version) return showHelpOrVersion(options, argv[0]);
   if (options.exportMenu || options.importMenu) return exportOrImport(options);
+  // The menu's first start is forked now, before zed has done anything else; it waits to be told to start.
+  const ReportPipe firstReport = openReportPipe();
+  zed::EarlyMenu early(zed::runMenuOnTerminal, options.switches, "zd-menu", {firstReport.read});
   // A terminal that cannot show the menu is refused before anything starts.
   std::map<std::string, std::string> environment = zed::environmentMap(zed::hostEnvironmentEntries());
   if (std::string refusal = terminalRefusal(environment); !refusal.empty()) {
     std::cerr << "zed: " << refusal << '\n';
     return 2;
   }
-  return runMenuLoop(options, std::move(environment), argv[0]);
+  return runMenuLoop(options, std::move(environment), argv[0], early, firstReport);
 }
