@@ -55,10 +55,13 @@ std::string joinDos(const std::string& dir, const std::string& name) {
   return (last == '\\' || last == '/' || last == ':') ? dir + name : dir + "\\" + name;
 }
 
-bool isExecutable(const std::string& hostPath) {
+bool isRegularFile(const std::string& hostPath) {
   struct stat st;
-  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111);
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// This user may run the file (as the kernel decides it, for the effective ids).
+bool mayExecute(const std::string& hostPath) { return ::faccessat(AT_FDCWD, hostPath.c_str(), X_OK, AT_EACCESS) == 0; }
 
 // A batch file's lines: the text up to the end-of-file byte, split at line feeds, carriage returns removed.
 std::vector<std::string> batchLines(const std::string& bytes) {
@@ -181,8 +184,16 @@ std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
   std::optional<std::string> bytes;
   try {
     bytes = dos_.readWholeFile(dosPath);
-  } catch (const RuntimeError&) {
+    if (!bytes) loadTrouble_ = dos_.view().hostPath(dosPath) + " does not exist";
+  } catch (const RuntimeError& e) {
     bytes.reset();
+    const std::string host = e.hostPath.empty() ? dos_.view().hostPath(dosPath) : e.hostPath;
+    if (e.hostErrno)
+      loadTrouble_ = host + ": " + std::strerror(e.hostErrno);
+    else if (e.number == err::kPathFileAccessError)
+      loadTrouble_ = host + " is not a regular file";
+    else
+      loadTrouble_ = host + ": DOS error " + std::to_string(e.number);
   }
   if (!bytes) return std::nullopt;
   Batch batch;
@@ -212,6 +223,7 @@ int BatchRunner::run(std::optional<Batch> batch, int errorLevel) {
   stop_ = false;
   if (!batch) {
     tell(kBadCommand);
+    tellHost(loadTrouble_);
     return errorLevel_;
   }
   runNested(std::move(*batch), 0);
@@ -385,8 +397,9 @@ std::optional<ProgramStarter::Running> BatchRunner::beginCommand(Batch& batch, c
   std::optional<Found> found;
   if (!internalCommand(text) && !(t.size() == 2 && t[1] == ':') && extensionOf(name) != "ZDL") {
     if (name.empty()) return std::nullopt;
-    if (!(found = findProgram(name))) {
-      tell(kBadCommand);
+    std::string denied;
+    if (!(found = findProgram(name, &denied))) {
+      tellNotFound(denied);
       return std::nullopt;
     }
     if (!found->batch) return starter_.begin(launchOf(text, *found, name, tail));
@@ -595,8 +608,8 @@ std::string BatchRunner::driveTrouble(char drive) const {
 
 // The item's directory (the current one) first, as DOS looks, then PATH. A file there that anyone but this
 // user or root may have put there stands in for no program of the same name on PATH; it runs only when
-// PATH has none.
-std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& name) {
+// PATH has none. `denied` gets the first file of that name that this user may not run.
+std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& name, std::string* denied) {
   const HostDosView& view = dos_.view();
   std::vector<std::string> dirs{""};
   bool hasDirectory = name.find_first_of("\\/:") != std::string::npos;
@@ -624,7 +637,13 @@ std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& na
       auto host = view.existingFile(candidate);
       if (!host) continue;
       bool batch = extensionOf(candidate) == "BAT";
-      if (!batch && !isExecutable(*host)) continue;
+      if (!batch && !isRegularFile(*host)) continue;
+      if (!batch && !mayExecute(*host)) {
+        // What DOS would take for a program (no ending, .COM, .EXE) but may not be run here.
+        const std::string ending = extensionOf(candidate);
+        if (denied && denied->empty() && (ending.empty() || ending == "COM" || ending == "EXE")) *denied = *host;
+        continue;
+      }
       Found found{candidate, *host, batch};
       if (dir.empty() && !hasDirectory) {
         std::string why = plantedFile(*host);
@@ -661,15 +680,24 @@ BatchRunner::Flow BatchRunner::runProgram(const std::string& line, bool call, in
   if (name.empty()) return Flow::Next;
   if (!call)
     if (std::optional<Flow> opened = openMenuNamed(name)) return *opened;
-  auto found = findProgram(name);
+  std::string denied;
+  auto found = findProgram(name, &denied);
   if (!found) {
-    tell(kBadCommand);
+    tellNotFound(denied);
     return Flow::Next;
   }
   if (found->batch) return runBatchFile(*found, name, tail, call, depth);
   out_.flush();
   if (auto code = starter_.start(launchOf(line, *found, name, tail))) errorLevel_ = *code;
   return Flow::Next;
+}
+
+// No program of the name: DOS's message; where there is a file of that name that this user may not run,
+// DOS's message for that, and why.
+void BatchRunner::tellNotFound(const std::string& denied) {
+  if (denied.empty()) return tell(kBadCommand);
+  tell(kAccessDenied);
+  tellHost(denied + " may not be run: " + std::strerror(EACCES));
 }
 
 // A batch file named on a program line goes on in place of this batch; CALLed, it comes back.
@@ -681,6 +709,7 @@ BatchRunner::Flow BatchRunner::runBatchFile(const Found& found, const std::strin
   auto next = load(found.dosPath, words);
   if (!next) {
     tell(kBatchFileMissing);
+    tellHost(loadTrouble_);
     return Flow::End;
   }
   if (!call) {

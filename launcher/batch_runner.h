@@ -66,6 +66,7 @@ class ProgramStarter {
 // Messages of the runner, as DOS words them.
 inline constexpr char kBadCommand[] = "Bad command or file name";
 inline constexpr char kLabelNotFound[] = "Label not found";
+inline constexpr char kAccessDenied[] = "Access denied";
 inline constexpr char kInvalidDrive[] = "Invalid drive";
 inline constexpr char kInvalidDirectory[] = "Invalid directory";
 inline constexpr char kSyntaxError[] = "Syntax error";
@@ -148,7 +149,8 @@ class BatchRunner {
   Flow refuseItem(const std::string& why);
   std::string directoryTrouble(const std::string& argument) const;
   std::string driveTrouble(char drive) const;
-  std::optional<Found> findProgram(const std::string& name);
+  std::optional<Found> findProgram(const std::string& name, std::string* denied = nullptr);
+  void tellNotFound(const std::string& denied);
   std::string expand(const std::string& line, const Batch& batch) const;
   // A command's output (to its redirection while one is in force), and the runner's messages, which
   // always go to the terminal; both take DOS text.
@@ -164,6 +166,7 @@ class BatchRunner {
   bool stop_ = false;
   std::optional<Batch> chained_;
   int input_ = -1, output_ = -1;  // the redirection of the command running now
+  std::string loadTrouble_;       // why the last batch file that could not be loaded could not
   std::string launchBatchHost_;   // the host file of the launch batch being run, if one is
 };
 

@@ -151,7 +151,6 @@ TEST_F(BatchRunnerTest, ProgramLinesFindAndStartTheProgram) {
       {"it runs in the DOS current directory", "CD SUB\r\ndeep", "/SUB/deep", "/SUB", {"deep"}},
       {"a name with a directory is not looked up on PATH", "SUB\\DEEP", "/SUB/deep", "", {"SUB\\DEEP"}},
       {"a relative name with a directory misses PATH", "bin2\\nothing", "", "", {}},
-      {"a file that is not executable is no program", "plain", "", "", {}},
       {"an item's file name with arguments", "\\bin1\\tool x", "/bin1/tool", "", {"\\bin1\\tool", "x"}},
       {"double quotes group words and go", "tool \"my notes.txt\" -x", "/tool", "", {"tool", "my notes.txt", "-x"}},
       {"a backslash before a quote keeps it",
@@ -175,6 +174,31 @@ TEST_F(BatchRunnerTest, ProgramLinesFindAndStartTheProgram) {
     EXPECT_EQ(r.launches[0].hostProgram, scratch.str() + c.program);
     EXPECT_EQ(r.launches[0].hostDirectory, scratch.str() + c.directory);
     EXPECT_EQ(r.launches[0].arguments, c.arguments);
+  }
+}
+
+// A file that DOS would take for a program but this user may not run: the search goes on along PATH, and
+// when nothing else is found, DOS's message for it and the host's reason. Other files are no programs.
+TEST_F(BatchRunnerTest, AProgramThatMayNotBeRunSaysSo) {
+  program("bin/tool");
+  scratch.write("tool", "not a program");
+  scratch.write("plain", "not a program");
+  scratch.write("PLAIN.EXE", "not a program");
+  scratch.write("notes.txt", "not a program");
+  const std::string denied = "Access denied\n" + scratch.str();
+  const LineCase cases[] = {
+      {"one on PATH runs instead", "@tool\n", 0, ""},
+      {"nothing else of the name", "@plain\n", 0, "/plain may not be run: Permission denied\n"},
+      {"a DOS program's ending", "@PLAIN.EXE\n", 0, "/PLAIN.EXE may not be run: Permission denied\n"},
+      {"another ending is no program at all", "@notes.txt\n", 0, "Bad command or file name\n"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    starter.launches.clear();
+    Result r = runBatch(c.batch, 0, {}, "E:\\bin");
+    const bool refused = std::string(c.output).find("may not") != std::string::npos;
+    EXPECT_EQ(r.output, refused ? denied + c.output : std::string(c.output));
+    EXPECT_EQ(r.launches.size(), std::string(c.output).empty() ? 1u : 0u);
   }
 }
 
@@ -310,11 +334,21 @@ TEST_F(BatchRunnerTest, EndlessBatchesStop) {
 }
 
 TEST_F(BatchRunnerTest, AMissingBatchIsABadCommand) {
-  Dos dos(HostDosView({{'E', scratch.str()}}, scratch.str()), {}, "");
-  std::ostringstream out;
-  BatchRunner runner(dos, starter, out);
-  EXPECT_EQ(runner.runFile("E:\\NONE.BAT", {}, 12), 12);
-  EXPECT_EQ(out.str(), "Bad command or file name\n");
+  // DOS's message, and the host's reason.
+  scratch.mkdir("DIR.BAT");
+  const std::string s = scratch.str();
+  const std::pair<const char*, std::string> cases[] = {
+      {"E:\\NONE.BAT", "Bad command or file name\n" + s + "/NONE.BAT does not exist\n"},
+      {"E:\\DIR.BAT", "Bad command or file name\n" + s + "/DIR.BAT is not a regular file\n"},
+  };
+  for (const auto& [batch, output] : cases) {
+    SCOPED_TRACE(batch);
+    Dos dos(HostDosView({{'E', s}}, s), {}, "");
+    std::ostringstream out;
+    BatchRunner runner(dos, starter, out);
+    EXPECT_EQ(runner.runFile(batch, {}, 12), 12);
+    EXPECT_EQ(out.str(), output);
+  }
 }
 
 // The launch batch a save writes, run for every exit code the menu can give and some it cannot.

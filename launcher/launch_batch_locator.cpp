@@ -1,5 +1,9 @@
 #include "launcher/launch_batch_locator.h"
 
+#include <cstring>
+
+#include "console/dos_text.h"
+
 #include "console/dos_file_commit.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
@@ -7,10 +11,26 @@
 
 namespace zed {
 
+namespace {
+
+// Why the menu program's search found no menu file, by how it searched.
+std::string notFound(const Program& p) {
+  const std::string file = p.menuName + kMenuFileExtension;
+  if (p.searchMode == 1) return "the menu file " + file + " is in no directory of the menu program's PATH";
+  return "there is no menu file " + dostext::withoutTrailingBackslash(p.menuDir) + "\\" + file;
+}
+
+std::optional<std::string> noBatch(std::string* whyNot, const std::string& why) {
+  if (whyNot) *whyNot = why;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> findLaunchBatch(const std::string& commandTail,
                                            const std::map<std::string, std::string>& environment,
-                                           const std::map<char, std::string>& drives,
-                                           const std::string& hostDirectory) {
+                                           const std::map<char, std::string>& drives, const std::string& hostDirectory,
+                                           std::string* whyNot) {
   VirtualPcSetup setup;
   setup.drives = drives;
   setup.currentDirectory = HostDosView(drives, hostDirectory).currentDirectoryText();
@@ -22,22 +42,25 @@ std::optional<std::string> findLaunchBatch(const std::string& commandTail,
   std::unique_ptr<VirtualPc> pc;
   try {
     pc = makeVirtualPc(setup);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
+  } catch (const std::invalid_argument& e) {
+    return noBatch(whyNot, e.what());
   }
   Console console(*pc);
   Program p(console);
+  bool searching = false;
   try {
     startUp(p);
     readCommandLine(p);
-    if (p.newMenuMode == 1) return std::nullopt;
+    if (p.newMenuMode == 1) return noBatch(whyNot, "a new menu (/N) has none yet");
+    searching = true;
     locateMenuFile(p);
-  } catch (const ProgramEnd&) {
-    return std::nullopt;  // a failure screen ended the run
-  } catch (const MachineStopped&) {
-    return std::nullopt;  // a failure screen waited for a key
-  } catch (const RuntimeError&) {
-    return std::nullopt;
+  } catch (const ProgramEnd&) {  // a failure screen ended the run
+    return noBatch(whyNot, searching ? notFound(p) : "the menu program ended on an error screen before its search");
+  } catch (const MachineStopped&) {  // a failure screen waited for a key
+    return noBatch(whyNot, searching ? notFound(p) : "the menu program ended on an error screen before its search");
+  } catch (const RuntimeError& e) {
+    return noBatch(whyNot, e.hostErrno ? e.hostPath + ": " + std::strerror(e.hostErrno)
+                                       : "DOS error " + std::to_string(e.number) + " in the menu program's search");
   }
   std::string batch = p.menuDirTrimmed;
   batch += '\\';

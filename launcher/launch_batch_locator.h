@@ -12,10 +12,12 @@ namespace zed {
 // The DOS path of menuName + ".BAT" beside the menu file that the menu program finds with `commandTail`:
 // its own start-up, switch scan and search (PATH, /S, /E, /Y, /Z) run on a headless PC over the host DOS
 // view with `drives`, `environment` and the host directory `hostDirectory` as the current directory.
-// nullopt when the menu file is not found or the tail asks for a new menu.
+// nullopt when the menu file is not found or the tail asks for a new menu; `whyNot` then says which (a
+// sentence without its full stop).
 std::optional<std::string> findLaunchBatch(const std::string& commandTail,
                                            const std::map<std::string, std::string>& environment,
-                                           const std::map<char, std::string>& drives, const std::string& hostDirectory);
+                                           const std::map<char, std::string>& drives, const std::string& hostDirectory,
+                                           std::string* whyNot = nullptr);
 
 // The DOS path of the menu file beside the launch batch `launchBatch` (NAME.ZDL for NAME.BAT).
 std::string menuFileOfLaunchBatch(const std::string& launchBatch);

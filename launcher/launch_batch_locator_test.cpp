@@ -32,6 +32,7 @@ TEST(LaunchBatchLocator, FindsTheBatchBesideTheMenuFileAsTheMenuProgramDoes) {
     std::string path;
     std::map<char, std::string> drives;
     std::optional<std::string> batch;
+    std::string whyNot = "";
   };
   const Case cases[] = {
       {"along PATH, in its order",
@@ -44,13 +45,26 @@ TEST(LaunchBatchLocator, FindsTheBatchBesideTheMenuFileAsTheMenuProgramDoes) {
       {"/Y gives the directory", "/y " + menusDos, "", {}, menusDos + "\\DEFLTMNU.BAT"},
       {"/E and /Y with a mapped drive", "/E M /Y \\menus", "", {{'M', scratch.str()}}, "M:\\menus\\DEFLTMNU.BAT"},
       {"/Z the current directory", "/Z", menus, {}, hereDos + "\\DEFLTMNU.BAT"},
-      {"no menu file", "/S NONE", menus, {}, std::nullopt},
-      {"a new menu has no batch yet", "/N", menus, {}, std::nullopt},
+      {"no menu file along PATH",
+       "/S NONE",
+       menus,
+       {},
+       std::nullopt,
+       "the menu file NONE.ZDL is in no directory of the menu program's PATH"},
+      {"no menu file where /Y says",
+       "/S NONE /Y " + hereDos + "\\",
+       menus,
+       {},
+       std::nullopt,
+       "there is no menu file " + hereDos + "\\NONE.ZDL"},
+      {"a new menu has no batch yet", "/N", menus, {}, std::nullopt, "a new menu (/N) has none yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::map<std::string, std::string> env{{"PATH", c.path}, {"RTMS", "1"}};
-    EXPECT_EQ(findLaunchBatch(c.tail, env, c.drives, here), c.batch);
+    std::string whyNot;
+    EXPECT_EQ(findLaunchBatch(c.tail, env, c.drives, here, &whyNot), c.batch);
+    EXPECT_EQ(whyNot, c.whyNot);
   }
 }
 

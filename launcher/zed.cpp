@@ -220,8 +220,12 @@ std::optional<std::string> findMenuLaunchBatch(Session& session) {
   using namespace zed;
   std::string tail;
   for (const std::string& s : session.menus.switches()) tail += (tail.empty() ? "" : " ") + s;
-  auto batch = findLaunchBatch(tail, environmentMap(session.menuEntries), session.drives, session.startDirectory);
-  if (batch)
+  std::string whyNot;
+  auto batch =
+      findLaunchBatch(tail, environmentMap(session.menuEntries), session.drives, session.startDirectory, &whyNot);
+  if (!batch)
+    std::cout << "zed: found no launch batch: " << whyNot << '\n';
+  else
     session.menus.identify(HostDosView(session.drives, session.startDirectory).hostPath(menuFileOfLaunchBatch(*batch)));
   return batch;
 }
