@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/program.h"
@@ -13,6 +15,7 @@
 #include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "menudata/menu.h"
+#include "save/save.h"
 #include "testsupport/menu_file_bytes.h"
 #include "testsupport/menu_of.h"
 #include "testsupport/scratch_dir.h"
@@ -152,6 +155,142 @@ TEST(EndReport, ReadsBackWhatItWrote) {
   EXPECT_EQ(back->unsavedMenuFile, r.unsavedMenuFile);
   EXPECT_FALSE(decodeEndReport(""));
   EXPECT_FALSE(decodeEndReport("menu-file=/x\n"));
+
+  // A save, or a kept copy, without an error screen.
+  EndReport s;
+  s.menuFile = "/m/WORK.ZDL";
+  s.saved = true;
+  s.replacedCopy = "/s/replaced/WORK-20261222-073000.ZDL";
+  back = decodeEndReport(encodeEndReport(s));
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->onErrorScreen());
+  EXPECT_TRUE(back->saved);
+  EXPECT_EQ(back->menuFile, s.menuFile);
+  EXPECT_EQ(back->replacedCopy, s.replacedCopy);
+  EXPECT_FALSE(back->copyFailed);
+  EndReport d;
+  d.discardedCopy = "/s/discarded/W-1.ZDL";
+  back = decodeEndReport(encodeEndReport(d));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->discardedCopy, d.discardedCopy);
+  EXPECT_FALSE(back->saved);
+  back = decodeEndReport("copy-failed=yes\n");
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->copyFailed);
+}
+
+// Nothing is lost to a default choice: Save As over a menu keeps the pair it replaces, Quit keeps the
+// edits it discards, each whole, in the state directory; the newest 20 copies of a menu stay.
+class KeptPairs : public EndReports {
+ protected:
+  // A Save As under `name` of the menu DEFLTMNU with its first title edited.
+  static std::string saveAs(const std::string& name) {
+    return "Alt-E\nEnter\n\"Edited\"\nEnter\nAlt-Q\nDown\nDown\nDown\nEnter\n\"" + name + "\"\nEnter\n";
+  }
+  // The files of the state directory's `subdirectory`, by name.
+  std::map<std::string, std::string> kept(const std::string& subdirectory) const {
+    std::map<std::string, std::string> files;
+    const std::filesystem::path dir = root.path() / "state/zed" / subdirectory;
+    if (!std::filesystem::exists(dir)) return files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      files[e.path().filename().string()] = root.read(e.path().lexically_relative(root.path()).string());
+    return files;
+  }
+  static Menu edited() {
+    Menu m = menuOf({{1, 1, {"Edited", "C:\\", "ls", 0}}});
+    m.highlightSet = 14;
+    return m;
+  }
+};
+
+TEST_F(KeptPairs, SaveAsOverAMenuKeepsThePairItReplacesByteForByte) {
+  root.write("MENUS/DEFLTMNU.ZDL", menuFile());
+  const std::string oldMenu = encodeMenuFile(menuOf({{3, 2, {"Work", "D:\\W", "w", 1}}})) + "an old tail";
+  const std::string oldBatch = "an old batch\r\n\x1a and what follows";
+  root.write("MENUS/WORK.ZDL", oldMenu);
+  root.write("MENUS/WORK.BAT", oldBatch);
+
+  Ended e = run(root, "", saveAs("WORK"));
+  EXPECT_EQ(e.exitCode, 3);
+  ASSERT_TRUE(e.report);
+  EXPECT_FALSE(e.report->onErrorScreen());
+  EXPECT_TRUE(e.report->saved);
+  EXPECT_EQ(e.report->menuFile, host("MENUS/WORK.ZDL"));
+  EXPECT_EQ(decodeMenuFile(root.read("MENUS/WORK.ZDL")), edited());
+  // The copy: both files as they were, under the menu's name and the time.
+  std::map<std::string, std::string> copies = kept("replaced");
+  ASSERT_EQ(copies.size(), 2u);
+  const std::string stem = copies.begin()->first.substr(0, copies.begin()->first.size() - 4);
+  EXPECT_EQ(stem.rfind("WORK-20000101-0000", 0), 0u) << stem;
+  EXPECT_EQ(copies[stem + ".ZDL"], oldMenu);
+  EXPECT_EQ(copies[stem + ".BAT"], oldBatch);
+  EXPECT_EQ(e.report->replacedCopy, host("state/zed/replaced/" + stem + ".ZDL"));
+  EXPECT_FALSE(e.report->copyFailed);
+
+  // A plain Save, and a Save As under a name nothing has yet, replace no other menu: no copy.
+  Ended plain = run(root, "/S WORK", "Alt-E\nAlt-Q\nDown\nDown\nEnter\n");
+  EXPECT_EQ(plain.exitCode, 3);
+  ASSERT_TRUE(plain.report);
+  EXPECT_TRUE(plain.report->saved);
+  EXPECT_EQ(plain.report->replacedCopy, "");
+  Ended fresh = run(root, "", saveAs("FRESH"));
+  ASSERT_TRUE(fresh.report);
+  EXPECT_EQ(fresh.report->menuFile, host("MENUS/FRESH.ZDL"));
+  EXPECT_EQ(fresh.report->replacedCopy, "");
+  EXPECT_EQ(kept("replaced"), copies);
+}
+
+TEST_F(KeptPairs, TheNewestTwentyCopiesOfAMenuStayAndNoneIsWrittenOver) {
+  root.write("MENUS/DEFLTMNU.ZDL", menuFile());
+  // Copies of another menu whose name begins the same way are not counted.
+  root.mkdir("state/zed/replaced");
+  root.write("state/zed/replaced/WORK2-19990101-000000.ZDL", "another menu's copy");
+  std::set<std::string> replaced;  // every menu file replaced, each different
+  for (int i = 1; i <= 21; ++i) {
+    const std::string old = encodeMenuFile(menuOf({{1, 1, {"Round " + std::to_string(i), "C:\\", "x", 0}}}));
+    root.write("MENUS/WORK.ZDL", old);
+    if (i > 1) replaced.insert(old);  // the first goes when the 21st is kept
+    Ended e = run(root, "", saveAs("WORK"));
+    ASSERT_EQ(e.exitCode, 3) << i;
+  }
+  std::map<std::string, std::string> copies = kept("replaced");
+  std::set<std::string> menuCopies;
+  for (const auto& [name, bytes] : copies)
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".ZDL" && name.rfind("WORK-", 0) == 0)
+      menuCopies.insert(bytes);
+  EXPECT_EQ(menuCopies, replaced);
+  EXPECT_EQ(copies["WORK2-19990101-000000.ZDL"], "another menu's copy");
+  // Each copy of a menu file has its launch batch beside it.
+  for (const auto& [name, bytes] : copies) {
+    if (name.rfind("WORK-", 0) == 0 && name.substr(name.size() - 4) == ".ZDL") {
+      EXPECT_TRUE(copies.count(name.substr(0, name.size() - 4) + ".BAT")) << name;
+    }
+  }
+}
+
+TEST_F(KeptPairs, QuitKeepsTheDiscardedEditsAsTheSaveWouldHaveWrittenThem) {
+  root.write("MENUS/DEFLTMNU.ZDL", menuFile() + "tail");
+  Ended e = run(root, "", "Alt-E\nEnter\n\"Edited\"\nEnter\nAlt-Q\nEnter\n");
+  EXPECT_EQ(e.exitCode, 3);
+  EXPECT_EQ(root.read("MENUS/DEFLTMNU.ZDL"), menuFile() + "tail");  // discarded
+  ASSERT_TRUE(e.report);
+  EXPECT_FALSE(e.report->onErrorScreen());
+  EXPECT_FALSE(e.report->saved);
+  EXPECT_EQ(e.report->menuFile, host("MENUS/DEFLTMNU.ZDL"));
+  std::map<std::string, std::string> copies = kept("discarded");
+  ASSERT_EQ(copies.size(), 2u);
+  const std::string stem = copies.begin()->first.substr(0, copies.begin()->first.size() - 4);
+  EXPECT_EQ(e.report->discardedCopy, host("state/zed/discarded/" + stem + ".ZDL"));
+  EXPECT_EQ(copies[stem + ".ZDL"], encodeMenuFile(edited()));
+  EXPECT_EQ(copies[stem + ".BAT"], launchBatchText(edited()));
+
+  // Nothing changed, or a change undone: nothing to keep, nothing told.
+  for (const char* keys : {"Alt-E\nAlt-Q\nEnter\n", "Alt-E\nAlt-P\nAlt-P\nAlt-Q\nEnter\n"}) {
+    Ended unchanged = run(root, "", keys);
+    EXPECT_EQ(unchanged.exitCode, 3) << keys;
+    EXPECT_FALSE(unchanged.report) << keys;
+  }
+  EXPECT_EQ(kept("discarded"), copies);
 }
 
 }  // namespace

@@ -263,6 +263,7 @@ void markValueCells(Program& p, uint8_t attribute) {
 }
 
 void enterEditor(Program& p) {
+  p.menuAtEditorStart = p.menu;
   for (;;) {
     entry(p);
     runItemScreen(p);

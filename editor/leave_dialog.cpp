@@ -146,6 +146,7 @@ void leaveEditorDialog(Program& p) {
     openDialog(p);
     switch (waitForChoice(p)) {
       case kQuit:
+        keepDiscardedEdits(p);
         p.con.restoreNumLock(p.numLockMemory);
         p.con.endProgram(p.newMenuMode == 1 ? exitcode::kQuit : exitcode::kStartAgain);
       case kContinue:
@@ -155,7 +156,7 @@ void leaveEditorDialog(Program& p) {
       case kSave:
         saveMenu(p);
       case kSaveAs:
-        if (enterNewName(p)) saveMenu(p);
+        if (enterNewName(p)) saveMenu(p, true);
         break;  // ESC: the dialog opens afresh
     }
   }

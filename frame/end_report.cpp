@@ -42,16 +42,21 @@ std::vector<std::string> pathDirectories(Program& p) {
 }  // namespace
 
 std::string encodeEndReport(const EndReport& r) {
-  std::string text = "screen=" + oneLine(r.screen) + "\n";
+  std::string text;
   auto add = [&text](const char* key, const std::string& value) {
     if (!value.empty()) text += std::string(key) + "=" + oneLine(value) + "\n";
   };
+  add("screen", r.screen);
   add("menu-file", r.menuFile);
   for (const std::string& dir : r.looked) add("looked", dir);
   if (r.error) add("error", std::to_string(r.error));
   add("failed-file", r.failedFile);
   add("reason", r.reason);
   add("unsaved-menu-file", r.unsavedMenuFile);
+  if (r.saved) add("saved", "yes");
+  add("replaced-copy", r.replacedCopy);
+  add("discarded-copy", r.discardedCopy);
+  if (r.copyFailed) add("copy-failed", "yes");
   return text;
 }
 
@@ -81,8 +86,17 @@ std::optional<EndReport> decodeEndReport(const std::string& text) {
       r.reason = value;
     else if (key == "unsaved-menu-file")
       r.unsavedMenuFile = value;
+    else if (key == "saved")
+      r.saved = value == "yes";
+    else if (key == "replaced-copy")
+      r.replacedCopy = value;
+    else if (key == "discarded-copy")
+      r.discardedCopy = value;
+    else if (key == "copy-failed")
+      r.copyFailed = value == "yes";
   }
-  if (r.screen.empty()) return std::nullopt;
+  if (r.screen.empty() && !r.saved && r.replacedCopy.empty() && r.discardedCopy.empty() && !r.copyFailed)
+    return std::nullopt;
   return r;
 }
 

@@ -1,5 +1,7 @@
-// The record a program that ends on an error screen leaves for the launcher: which screen, the file, the
-// system's reason, where it looked, where unsaved edits were kept. Lines "key=value"; host paths in UTF-8.
+// The record the menu program leaves for the launcher when it ends on an error screen (which screen, the
+// file, the system's reason, where it looked, where unsaved edits were kept), after a save (the file saved,
+// where the pair it replaced was kept) and after quitting the editor (where the discarded edits were
+// kept). Lines "key=value"; host paths in UTF-8.
 #pragma once
 
 #include <optional>
@@ -29,10 +31,17 @@ struct EndReport {
   std::string failedFile;           // host path of the file a host operation failed on
   std::string reason;               // the system's words for that failure
   std::string unsavedMenuFile;      // host path of the kept copy of a failed save
+  bool saved = false;               // menuFile and its launch batch were saved
+  std::string replacedCopy;         // host path of the kept copy of the menu file a Save As replaced
+  std::string discardedCopy;        // host path of the kept copy of the edits the editor's Quit discarded
+  bool copyFailed = false;          // a copy that was to be kept could not be written
+
+  // Whether the program ended on an error screen, as opposed to the user leaving or a save.
+  bool onErrorScreen() const { return !screen.empty(); }
 };
 
 std::string encodeEndReport(const EndReport& report);
-// Unknown keys are skipped; nullopt when the text names no screen.
+// Unknown keys are skipped; nullopt when the text names no screen and tells of no save or kept copy.
 std::optional<EndReport> decodeEndReport(const std::string& text);
 
 // The report of the screen `screen` for the program's state, with the run-time error's details when

@@ -59,6 +59,9 @@ struct Program {
   int dialogChoice = 0;
   int colorEditorOpened = 0;
   int colorRow = 0;
+  // The menu as stored (highlightSet holding the set number) when the editor opened: Quit keeps the edits
+  // when the menu differs from it.
+  Menu menuAtEditorStart;
 
   // Saving: the host path of the copy of the menu file kept when a save failed (its launch batch beside
   // it, ending in .BAT); empty when none was kept.

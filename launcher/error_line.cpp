@@ -6,13 +6,6 @@ namespace zed {
 
 namespace {
 
-// The launch batch beside a menu file: the same name ending in .BAT.
-std::string batchBeside(const std::string& menuFile) {
-  size_t dot = menuFile.rfind('.');
-  if (dot == std::string::npos || dot < menuFile.rfind('/') + 1) return menuFile + ".BAT";
-  return menuFile.substr(0, dot) + ".BAT";
-}
-
 std::string list(const std::vector<std::string>& dirs) {
   std::string text;
   for (size_t i = 0; i < dirs.size(); ++i) {
@@ -30,6 +23,12 @@ std::string becauseOf(const EndReport& r) {
 }
 
 }  // namespace
+
+std::string batchBeside(const std::string& menuFile) {
+  size_t dot = menuFile.rfind('.');
+  if (dot == std::string::npos || dot < menuFile.rfind('/') + 1) return menuFile + ".BAT";
+  return menuFile.substr(0, dot) + ".BAT";
+}
 
 std::string shellWord(const std::string& text) {
   if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"

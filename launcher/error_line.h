@@ -10,6 +10,9 @@ namespace zed {
 
 std::string errorLine(const EndReport& report);
 
+// The launch batch beside a menu file: the same name ending in .BAT.
+std::string batchBeside(const std::string& menuFile);
+
 // A host path as a shell word: as it is when it holds only safe characters, else in single quotes.
 std::string shellWord(const std::string& text);
 

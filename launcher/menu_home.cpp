@@ -96,7 +96,8 @@ std::string pathWithMenuHome(char drive, const std::string& dir, const std::stri
 }
 
 std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, std::map<char, std::string>& drives,
-                                      const std::string& menuProgram, std::ostream& warnings) {
+                                      const std::string& menuProgram, std::ostream& warnings,
+                                      std::optional<std::string>* usedHome) {
   const std::map<std::string, std::string> env = environmentMap(entries);
   std::optional<std::string> home = menuHomeDirectory(env, warnings);
   if (!home) return entries;
@@ -115,6 +116,7 @@ std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, s
   if (state == MenuHomeState::WithoutLink)
     warnings << "zed: cannot make " << error << "; 'zed /N' saves a new menu elsewhere\n";
   drives[*drive] = *home;
+  if (usedHome) *usedHome = *home;
   std::vector<std::string> out = withVariable(entries, std::string("ZED_DRIVE_") + *drive, *home);
   return withVariable(out, "PATH", pathWithMenuHome(*drive, *home, valueOf(env, "PATH")));
 }

@@ -99,7 +99,7 @@ class TerminalSession : public ::testing::Test {
                                    const std::string& home = "home") {
     // The user's own menu directory is made in a scratch home, never in the home of whoever runs the tests.
     std::string line = "cd " + scratch.str() + " && export HOME='" + scratch.str() + "/" + home +
-                       "' && unset XDG_DATA_HOME ZED_MENUS && stty -g > stty.before; " + command +
+                       "' && unset XDG_DATA_HOME XDG_STATE_HOME ZED_MENUS && stty -g > stty.before; " + command +
                        "; echo ZED-EXIT $?; stty -g > stty.after; sleep 600";
     auto session = std::make_unique<TmuxSession>(width, height, line, std::vector<std::string>{});
     EXPECT_TRUE(session->started());
@@ -168,7 +168,14 @@ TEST_F(TerminalSession, ANewMenuIsSavedInTheUsersMenuDirectoryAndFoundFromAnywhe
     t->type("defltmnu");
     t->keys({"Enter"});
     expectTerminalGivenBack(*t, "ZED-EXIT 0");
-    EXPECT_EQ(t->screen().find("zed: "), std::string::npos) << t->screen();  // no warning
+    // One line, where the menu went and how to open it; no warning.
+    std::string joined;
+    for (const std::string& row : t->rows()) joined += row;
+    const std::string saved =
+        "zed: saved DEFLTMNU in " + fs::canonical(scratch.path()).string() + "/" + home + "; open it with: zed";
+    EXPECT_NE(joined.find(saved), std::string::npos) << t->screen();
+    EXPECT_EQ(joined.find("zed: "), joined.find(saved)) << t->screen();
+    EXPECT_EQ(joined.find("zed: ", joined.find(saved) + 1), std::string::npos) << t->screen();
     EXPECT_TRUE(scratch.exists(home + "/DEFLTMNU.ZDL"));
     EXPECT_TRUE(scratch.exists(home + "/DEFLTMNU.BAT"));
     EXPECT_EQ(fs::read_symlink(scratch.path() / home / "zed_exe"), fs::path(bin) / "zd-menu");
@@ -325,6 +332,47 @@ TEST_F(TerminalSession, ThePausePromptCoversWhatTheItemLeftBetweenItsWords) {
   EXPECT_EQ(rows[24], kPause + std::string(60 - kPause.size(), 'X')) << t->screen();
   t->keys({"Space"});
   EXPECT_TRUE(t->waitFor(menuShown)) << t->screen();
+}
+
+// Save As under another name, over a menu there already: the menu that comes back is the one zed started
+// with, and when zed ends it says where the menu went, how to open it, and where the pair it replaced is.
+TEST_F(TerminalSession, SaveAsSaysWhereTheMenuWentAndKeepsThePairItReplaced) {
+  scratch.write("menus/WORK.ZDL", encodeMenuFile(menuOf({{1, 1, {"Old work", "M:\\", "true", 0}}})));
+  scratch.write("menus/WORK.BAT", "old batch");
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"M-e"});
+  ASSERT_TRUE(t->waitForText("Title     :")) << t->screen();
+  t->keys({"Enter"});
+  t->type("Changed");
+  t->keys({"Enter", "M-q", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(t->waitForText("Press enter after typeing filename.")) << t->screen();
+  t->type("work");
+  t->keys({"Enter"});
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  EXPECT_EQ(t->rows()[1].rfind("║Say hello ", 0), 0u) << t->screen();  // DEFLTMNU, as zed started
+  t->keys({"Escape"});
+  expectTerminalGivenBack(*t, "ZED-EXIT 0");
+  EXPECT_EQ(decodeMenuFile(scratch.read("menus/WORK.ZDL"))->item(1, 1).title, "Changedlo");  // typed over "Say hello"
+
+  std::string joined;
+  for (const std::string& row : t->rows()) joined += row;
+  const std::string menus = scratch.str() + "/menus";
+  EXPECT_NE(joined.find("zed: saved WORK in " + menus + "; open it with: cd " + menus + " && zed /Z /S WORK"),
+            std::string::npos)
+      << t->screen();
+  const fs::path replaced = scratch.path() / "home/.local/state/zed/replaced";
+  ASSERT_TRUE(fs::is_directory(replaced));
+  std::vector<std::string> copies;
+  for (const auto& e : fs::directory_iterator(replaced)) copies.push_back(e.path().string());
+  std::sort(copies.begin(), copies.end());
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(scratch.read(fs::path(copies[0]).lexically_relative(scratch.path()).string()), "old batch");
+  EXPECT_NE(joined.find("zed: the WORK that Save As replaced is kept in " + copies[1] + " and " + copies[0] +
+                        "; to put it back: cp " + copies[1] + " " + menus + "/WORK.ZDL && cp " + copies[0] + " " +
+                        menus + "/WORK.BAT"),
+            std::string::npos)
+      << t->screen();
 }
 
 TEST_F(TerminalSession, AltLettersReachTheEditorAndQuittingItStartsTheMenuAgain) {

@@ -29,6 +29,7 @@
 #include "launcher/menu_home.h"
 #include "launcher/menu_text_command.h"
 #include "launcher/program_starter.h"
+#include "launcher/saved_line.h"
 #include "launcher/submenu.h"
 #include "launcher/zed_options.h"
 #include "terminal/terminal_type.h"
@@ -121,6 +122,9 @@ struct Session {
   std::map<char, std::string> drives{};
   std::vector<std::string> menuEntries{};  // the menu program's environment before its own variables
   std::optional<zed::EndReport> lastReport{};
+  std::optional<std::string> menuHome{};  // the user's menu directory, when the menu program sees it
+  // What zed says when it ends: each save and each kept copy of this run, once.
+  std::vector<std::pair<std::string, std::string>> exitLines{};
   bool batchWaited = false;
   zed::EarlyMenu* early = nullptr;  // the first start's child, waiting
   ReportPipe firstReport{};         // its report pipe, made before it was forked
@@ -210,8 +214,9 @@ std::optional<int> runMenu(Session& session, bool pause) {
   }
   if (!code)
     std::cerr << "zed: cannot start " << session.menuProgram << ": " << error << '\n';
-  else if (session.lastReport)
+  else if (session.lastReport && session.lastReport->onErrorScreen())
     std::cerr << errorLine(*session.lastReport) << '\n';
+  if (session.lastReport) addSavedLines(session.exitLines, savedLines(*session.lastReport, session.menuHome));
   return code;
 }
 
@@ -273,19 +278,22 @@ int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::strin
   // own, first on PATH; the programs of the menu's items see zed's own PATH. What there is to say about it
   // is said when zed ends: the menu's screen would cover it at once.
   std::ostringstream atExit;
-  session.menuEntries = withMenuHome(hostEnvironmentEntries(), session.drives, session.menuProgram, atExit);
+  session.menuEntries =
+      withMenuHome(hostEnvironmentEntries(), session.drives, session.menuProgram, atExit, &session.menuHome);
 
   LauncherSteps steps;
   steps.runMenu = [&](bool pause) { return runMenu(session, pause); };
   steps.findLaunchBatch = [&] { return findMenuLaunchBatch(session); };
   steps.runLaunchBatch = [&](const std::string& batch, int exitCode) { runLaunchBatch(session, batch, exitCode); };
   steps.say = [](const std::string& line) { std::cout << line << std::endl; };
-  steps.menuEndedOnErrorScreen = [&] { return session.lastReport.has_value(); };
+  steps.menuEndedOnErrorScreen = [&] { return session.lastReport && session.lastReport->onErrorScreen(); };
   steps.batchWaitedForKey = [&] { return session.batchWaited; };
   steps.stopRequested = [] { return stopSignal != 0; };
   steps.leaveSubmenu = [&] { return session.menus.leave(); };
   steps.menuOpened = [&] { return session.menus.takeOpened(); };
   int code = runLauncher(steps, options.dryRun);
+  for (const auto& [key, line] : session.exitLines) std::cout << line << '\n';
+  std::cout.flush();
   std::cerr << atExit.str();
   return stopSignal ? 128 + stopSignal : code;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/dos_file_commit.h"
+#include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "save/save.h"
 
@@ -21,43 +22,52 @@ std::string laidOver(const std::string& fresh, const std::optional<std::string>&
   return fresh + old->substr(fresh.size());
 }
 
-// The menu as it is stored: while the editor runs, highlightFg holds the highlight set number.
-Menu menuToStore(const Program& p) {
+}  // namespace
+
+Menu menuAsStored(const Program& p) {
   Menu menu = p.menu;
   menu.highlightSet = p.highlightFg;
   return menu;
 }
 
-}  // namespace
-
 void writeMenuFiles(Dos& dos, const std::string& menuFile, const std::string& launchBatch, const Menu& menu,
-                    MenuFileBytes* written) {
+                    MenuFileBytes* written, const std::function<void(const FileContents& old)>& beforeReplace) {
   const std::string menuBytes = encodeMenuFile(menu);
   const std::string batchBytes = launchBatchText(menu);
   if (written) *written = {menuBytes, batchBytes};
   DosFileCommit(dos).replace({menuFile, launchBatch}, [&](const FileContents& old) {
+    if (beforeReplace) beforeReplace(old);
     std::vector<std::string> bytes{laidOver(menuBytes, old[0]), laidOver(batchBytes, old[1])};
     if (written) *written = {bytes[0], bytes[1]};
     return bytes;
   });
 }
 
-void saveMenu(Program& p) {
+void saveMenu(Program& p, bool keepReplaced) {
   // 1. The file names: the menu directory without one trailing backslash, so C:\ saves into the root.
   std::string dir = p.menuDir;
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   const std::string menuFile = dir + "\\" + p.menuName + kMenuFileExtension;
   const std::string launchBatch = dir + "\\" + p.menuName + ".BAT";
 
-  // 2-7. Compose both files, then replace them together. A save that fails keeps the edits aside before
-  // the error screen.
+  // 2-7. Compose both files, then replace them together; a Save As keeps the pair it replaces before it is
+  // replaced. A save that fails keeps the edits aside before the error screen.
   MenuFileBytes bytes;
+  EndReport report;
+  auto keepReplacedPair = [&](const FileContents& old) {
+    if (!keepReplaced || (!old[0] && !old[1])) return;
+    report.replacedCopy = keepMenuPair(p, "replaced", old, kNewestCopiesKept);
+    report.copyFailed = report.replacedCopy.empty();
+  };
   try {
-    writeMenuFiles(p.con.dos(), menuFile, launchBatch, menuToStore(p), &bytes);
+    writeMenuFiles(p.con.dos(), menuFile, launchBatch, menuAsStored(p), &bytes, keepReplacedPair);
   } catch (const RuntimeError&) {
     keepUnsavedMenu(p, bytes);
     throw;
   }
+  report.menuFile = p.con.dos().view().hostPath(menuFile);
+  report.saved = true;
+  reportEnd(p, report);
 
   // 8-9. The launcher stops after a new menu and starts the menu again after an existing one.
   p.con.restoreNumLock(p.numLockMemory);
