@@ -14,6 +14,10 @@ inline constexpr char kLauncherMarker[] = "Z";
 // from the user leaving, which gives the same exit code.
 inline constexpr char kReportVariable[] = "ZED_REPORT_FD";
 
+// Set to "1" by the launcher for a locked menu: the terminal front end drops Alt-E, so the editor cannot
+// be opened.
+inline constexpr char kLockedVariable[] = "ZED_LOCKED";
+
 namespace exitcode {
 constexpr int kStop = 0;        // early error screen, abnormal termination
 constexpr int kQuit = 1;        // ESC, fatal screens, a new menu quit or saved

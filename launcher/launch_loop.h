@@ -43,7 +43,7 @@ struct LauncherSteps {
 int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem);
 
 // The menu program's environment: this one's, with ZDCT set to the launcher marker, RTMS "1" only when
-// `pause`, and no report descriptor of anyone else's.
+// `pause`, and no report descriptor or lock of anyone else's.
 std::vector<std::string> menuEnvironment(const std::vector<std::string>& hostEnvironment, bool pause);
 
 // `entries` with the variable `name` set to `value` (added when it is missing).

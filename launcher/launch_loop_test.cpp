@@ -165,7 +165,8 @@ TEST(LaunchLoop, AStopRequestEndsTheLoop) {
 }
 
 TEST(LaunchLoop, TheMenuEnvironmentCarriesTheMarkerAndThePause) {
-  const std::vector<std::string> host{"PATH=/bin", "ZDCT=old", "RTMS=1", "HOME=/h", "RTMSX=2", "ZED_REPORT_FD=9"};
+  const std::vector<std::string> host{"PATH=/bin", "ZDCT=old",        "RTMS=1",      "HOME=/h",
+                                      "RTMSX=2",   "ZED_REPORT_FD=9", "ZED_LOCKED=1"};
   EXPECT_EQ(menuEnvironment(host, false), (std::vector<std::string>{"PATH=/bin", "HOME=/h", "RTMSX=2", "ZDCT=Z"}));
   EXPECT_EQ(menuEnvironment(host, true),
             (std::vector<std::string>{"PATH=/bin", "HOME=/h", "RTMSX=2", "ZDCT=Z", "RTMS=1"}));

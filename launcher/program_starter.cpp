@@ -140,8 +140,9 @@ std::optional<int> waitForHostProgram(int process, std::string& error) {
   int status = 0;
   pid_t waited;
   do {
-    waited = ::waitpid(process, &status, 0);
-  } while (waited < 0 && errno == EINTR);
+    waited = ::waitpid(process, &status, WUNTRACED);
+    if (waited == process && WIFSTOPPED(status)) ::kill(process, SIGCONT);
+  } while ((waited < 0 && errno == EINTR) || (waited == process && WIFSTOPPED(status)));
   forgetRunning(process);
   if (waited < 0) {
     error = std::strerror(errno);

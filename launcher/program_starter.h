@@ -12,16 +12,17 @@
 
 namespace zed {
 
-// The signals the launcher catches or ignores. A started program gets these at their defaults and no signal
-// blocked; every other signal keeps what the launcher got from its own parent (an ignored SIGPIPE, say), as
-// a shell passes it on.
-inline constexpr int kLauncherSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals the launcher catches or ignores (the stop signals when the menu is locked). A started program
+// gets these at their defaults and no signal blocked; every other signal keeps what the launcher got from
+// its own parent (an ignored SIGPIPE, say), as a shell passes it on.
+inline constexpr int kLauncherSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Starts `program` directly (no shell) with `arguments` as its argument vector, in `directory` ("" keeps
 // the current one), with `environment` ("NAME=value" entries; nullptr passes this process's own), attached
 // to the terminal (standard input and output from `input` and `output` when they are not -1), and waits
-// for it. Returns its exit code, 128 + the signal number when a signal ended it, or nullopt when it could
-// not be started (`error` then says why).
+// for it. A program stopped (Ctrl+Z) is continued once the launcher runs again: with no shell of the user's
+// to resume it, it would stay stopped for ever. Returns its exit code, 128 + the signal number when a signal
+// ended it, or nullopt when it could not be started (`error` then says why).
 // startHostProgram starts it and gives its process id (-1 when it could not be started, `error` then says
 // why); waitForHostProgram waits for its end and gives the exit code as runHostProgram does.
 int startHostProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -56,6 +56,9 @@ std::optional<std::string> MenuStack::open(const MenuRequest& request) {
     if (e.known && e.device == st.st_dev && e.inode == st.st_ino)
       return "The menu " + file + " is already open (" + chain() + "): a menu that opens itself again is a loop; " +
              "it was not opened.";
+  if (check_)
+    if (std::optional<std::string> why = check_(request.hostFile))
+      return "This menu is locked, and " + *why + ": it is not opened.";
   if (menus_.size() >= kMaxDepth)
     return "The menu " + file + " would be menu " + std::to_string(kMaxDepth + 1) + " open at once (" + chain() +
            "); menus open at most " + std::to_string(kMaxDepth) + " deep, so it was not opened.";

@@ -34,6 +34,10 @@ class MenuStack {
   bool leave();
   // Whether a menu was opened since the last call.
   bool takeOpened();
+  // From now on a menu file is opened only when `check` finds nothing against it (a locked menu).
+  void requireTrusted(std::function<std::optional<std::string>(const std::string& hostFile)> check) {
+    check_ = std::move(check);
+  }
 
  private:
   struct Entry {
@@ -47,6 +51,7 @@ class MenuStack {
 
   std::vector<Entry> menus_;
   bool opened_ = false;
+  std::function<std::optional<std::string>(const std::string&)> check_;
 };
 
 // The launch batch runner's openMenu for `stack`; with `dryRunOut` it also says there which menu opens.

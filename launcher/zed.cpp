@@ -24,8 +24,10 @@
 #include "launcher/doc_dir.h"
 #include "launcher/early_menu.h"
 #include "launcher/error_line.h"
+#include "launcher/item_log.h"
 #include "launcher/launch_batch_locator.h"
 #include "launcher/launch_loop.h"
+#include "launcher/locked_mode.h"
 #include "launcher/menu_home.h"
 #include "launcher/menu_text_command.h"
 #include "launcher/program_starter.h"
@@ -62,7 +64,8 @@ void onStop(int sig) {
   zed::forwardSignalToRunningProgram(sig);
 }
 
-void installSignalHandlers() {
+// A locked menu is never stopped by Ctrl+Z: there is no shell to resume it; the item running gets it.
+void installSignalHandlers(bool locked) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
@@ -73,6 +76,8 @@ void installSignalHandlers() {
   sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = SIG_IGN;
   sigaction(SIGQUIT, &sa, nullptr);
+  if (locked)
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaction(sig, &sa, nullptr);
 }
 
 // The directory of this executable: the menu program is installed beside it.
@@ -115,6 +120,7 @@ ReportPipe openReportPipe() {
 // What every start of the menu and every launch batch of one zed run share.
 struct Session {
   const zed::ZedOptions& options;
+  zed::Restrictions restrictions;
   std::map<std::string, std::string> environment;  // zed's own, read once at its start
   std::string menuProgram;
   std::string startDirectory;  // every menu start and every launch batch begins here
@@ -201,6 +207,7 @@ std::optional<int> runMenu(Session& session, bool pause) {
   ReportPipe report = std::exchange(session.firstReport, ReportPipe{});
   if (!report.open()) report = openReportPipe();
   if (report.open()) env.push_back(std::string(kReportVariable) + "=" + std::to_string(report.write));
+  if (session.restrictions.locked) env.push_back(std::string(kLockedVariable) + "=1");
   std::string error;
   termios modes;
   const bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
@@ -235,6 +242,29 @@ std::optional<std::string> findMenuLaunchBatch(Session& session) {
   return batch;
 }
 
+// Why a locked menu does not run the launch batch `hostBatch`, or nullopt.
+std::optional<std::string> untrustedLaunchBatch(const Session& session, const std::string& hostBatch) {
+  if (!session.restrictions.locked) return std::nullopt;
+  return zed::untrustedMenuFile(hostBatch, ::getuid());
+}
+
+// A locked menu shows only a menu file that no one but the user or root can change: the first menu's is
+// checked before it is shown (a submenu's as it is opened). False when it is not to be shown.
+bool firstMenuMayBeShown(Session& session) {
+  using namespace zed;
+  if (!session.restrictions.locked) return true;
+  session.menus.requireTrusted([](const std::string& hostFile) { return untrustedMenuFile(hostFile, ::getuid()); });
+  std::optional<std::string> batch = findMenuLaunchBatch(session);
+  if (!batch) return true;  // the menu program says that it is missing
+  const HostDosView view(session.drives, session.startDirectory);
+  std::optional<std::string> why = untrustedMenuFile(view.hostPath(menuFileOfLaunchBatch(*batch)), ::getuid());
+  if (!why) why = untrustedMenuFile(view.hostPath(*batch), ::getuid());
+  if (!why) return true;
+  std::cout << notUsedLine(*why) << "\nPress any key to end." << std::endl;
+  waitForAnyKey();
+  return false;
+}
+
 // Runs the menu's launch batch `batch` with `exitCode` as its errorlevel, once the last save of the menu has
 // been finished or undone.
 void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
@@ -243,11 +273,25 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
   Dos dos(HostDosView(session.drives, session.startDirectory), environmentMap(hostEnvironmentEntries()), "");
   HostProgramStarter host(std::cerr);
   DryRunStarter dry(std::cout);
-  ProgramStarter& starter = dryRun ? static_cast<ProgramStarter&>(dry) : host;
+  std::optional<SyslogSink> sink;
+  std::optional<LoggingStarter> logged;
+  if (session.restrictions.log && !dryRun) {
+    const std::string menuFile = dos.view().hostPath(menuFileOfLaunchBatch(batch));
+    logged.emplace(host, sink.emplace(), ItemRecord{userOfThisRun(), menuFile, itemTitle(menuFile, exitCode)});
+  }
+  ProgramStarter& starter = dryRun   ? static_cast<ProgramStarter&>(dry)
+                            : logged ? static_cast<ProgramStarter&>(*logged)
+                                     : host;
   BatchRunner runner(dos, starter, std::cout);
   if (!settleMenuFiles(dos, batch)) {
     std::cerr << "zed: " << dos.view().hostPath(batch)
               << ": the last save of this menu can be neither finished nor undone; the launch batch is not run\n";
+    return;
+  }
+  if (std::optional<std::string> why = untrustedLaunchBatch(session, dos.view().hostPath(batch))) {
+    std::cout << notUsedLine(*why) << '\n' << kPressAnyKey << std::endl;
+    waitForAnyKey();
+    session.batchWaited = true;
     return;
   }
   interruptedBatch = 0;
@@ -265,11 +309,16 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
 }
 
 // The menu, its items and the menu again until the user leaves; zed's exit code.
-int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::string> environment, const char* argv0,
-                zed::EarlyMenu& early, ReportPipe firstReport) {
+int runMenuLoop(const zed::ZedOptions& options, const zed::Restrictions& restrictions,
+                std::map<std::string, std::string> environment, const char* argv0, zed::EarlyMenu& early,
+                ReportPipe firstReport) {
   using namespace zed;
-  installSignalHandlers();
-  Session session{options, std::move(environment), ownDirectory(argv0) + "/zd-menu", currentDirectory(),
+  installSignalHandlers(restrictions.locked);
+  Session session{options,
+                  restrictions,
+                  std::move(environment),
+                  ownDirectory(argv0) + "/zd-menu",
+                  currentDirectory(),
                   MenuStack(options.switches)};
   session.early = &early;
   session.firstReport = firstReport;
@@ -280,6 +329,8 @@ int runMenuLoop(const zed::ZedOptions& options, std::map<std::string, std::strin
   std::ostringstream atExit;
   session.menuEntries =
       withMenuHome(hostEnvironmentEntries(), session.drives, session.menuProgram, atExit, &session.menuHome);
+
+  if (!firstMenuMayBeShown(session)) return 1;
 
   LauncherSteps steps;
   steps.runMenu = [&](bool pause) { return runMenu(session, pause); };
@@ -304,6 +355,16 @@ int main(int argc, char** argv) {
   const zed::ZedOptions options = zed::parseZedOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) return usageError(options.error);
   if (options.help || options.version) return showHelpOrVersion(options, argv[0]);
+  // The system setting is read at every start, as a login shell ("-zed") and for -c as well.
+  const std::optional<zed::Restrictions> restrictions =
+      zed::restrictionsOfThisRun(options, zed::kSystemSettingPath, std::cerr);
+  if (!restrictions) return 1;
+  if (options.command) return zed::runCommandLine(options, *restrictions, std::cerr);
+  if (restrictions->locked)
+    if (std::optional<std::string> refusal = zed::lockedRefusal(options)) {
+      std::cerr << "zed: " << *refusal << '\n';
+      return 1;
+    }
   if (options.exportMenu || options.importMenu) return exportOrImport(options);
   // The menu's first start is forked now, before zed has done anything else; it waits to be told to start.
   const ReportPipe firstReport = openReportPipe();
@@ -314,5 +375,5 @@ int main(int argc, char** argv) {
     std::cerr << "zed: " << refusal << '\n';
     return 2;
   }
-  return runMenuLoop(options, std::move(environment), argv[0], early, firstReport);
+  return runMenuLoop(options, *restrictions, std::move(environment), argv[0], early, firstReport);
 }

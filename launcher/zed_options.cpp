@@ -1,5 +1,7 @@
 #include "launcher/zed_options.h"
 
+#include <algorithm>
+
 namespace zed {
 
 ZedOptions parseZedOptions(const std::vector<std::string>& words) {
@@ -7,6 +9,15 @@ ZedOptions parseZedOptions(const std::vector<std::string>& words) {
   bool ownOptions = true;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
+    if (ownOptions && w == "-c") {
+      // As a shell takes it: the command, then its own words.
+      if (i + 1 < words.size())
+        o.command = words[i + 1];
+      else if (o.error.empty())
+        o.error = "-c needs a command";
+      o.commandArguments.assign(words.begin() + std::min(i + 2, words.size()), words.end());
+      break;
+    }
     if (ownOptions && (w == "--export" || w == "--import")) {
       const size_t count = w == "--export" ? 1 : 2;
       if (o.exportMenu || o.importMenu) {
@@ -28,12 +39,18 @@ ZedOptions parseZedOptions(const std::vector<std::string>& words) {
         o.version = true;
       else if (w == "--dry-run")
         o.dryRun = true;
+      else if (w == "--locked")
+        o.locked = true;
+      else if (w == "--log")
+        o.log = true;
       else if (o.error.empty())
         o.error = "unknown option " + w;
     } else {
       o.switches.push_back(w);
     }
   }
+  if (o.command && (o.exportMenu || o.importMenu || o.dryRun || !o.switches.empty()) && o.error.empty())
+    o.error = "-c takes no menu switches and no other option but --locked and --log";
   if ((o.exportMenu || o.importMenu) && (o.dryRun || !o.switches.empty()) && o.error.empty())
     o.error = std::string(o.exportMenu ? "--export" : "--import") + " takes no menu switches and no --dry-run";
   return o;
@@ -51,11 +68,10 @@ std::string zedHelpText(const std::string& docDir) {
         "READ-ZED.TXT in " +
         docDir + " tells more.\n";
   }
-  return "Usage: zed [--dry-run] [SWITCHES]      zed --help | --version\n"
+  return "Usage: zed [--dry-run] [--locked] [--log] [SWITCHES]    zed --help | --version\n"
          "Shows the program menu (zd-menu, beside zed) and runs the items chosen in it:\n"
          "the menu's launch batch changes to the item's drive and directory and runs it,\n"
          "then the menu comes back; ESC ends zed. Needs a terminal of 80 x 23 or larger.\n"
-         "\n"
          "Switches, passed on to the menu program (upper or lower case):\n"
          "  /S NAME   use the menu NAME (the file NAME.ZDL; default DEFLTMNU)\n"
          "  /Y DIR    look for the menu file in the directory DIR\n"
@@ -66,6 +82,7 @@ std::string zedHelpText(const std::string& docDir) {
          "($ZED_MENUS, else ${XDG_DATA_HOME:-~/.local/share}/zed, where zed /N saves a\n"
          "new menu), then in each directory of PATH.\n"
          "  --dry-run  start nothing: only report what a chosen item would run\n"
+         "  --log      log each item; --locked  no editor, /N, --import or -c, logged\n"
          "  --export FILE.ZDL       write the menu to standard output as text (TOML)\n"
          "  --import TEXT FILE.ZDL  write FILE.ZDL and FILE.BAT from TEXT (-: stdin)\n"
          "\n"

@@ -33,6 +33,41 @@ TEST(ZedOptions, OwnOptionsAndSwitchesForTheMenu) {
   }
 }
 
+// What a login shell is given: "-c COMMAND", the command's own words after it; --locked and --log anywhere
+// among zed's own options.
+TEST(ZedOptions, ACommandLineLockedAndLog) {
+  struct Case {
+    std::vector<std::string> words;
+    std::optional<std::string> command;
+    std::vector<std::string> arguments;
+    bool locked, log;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-c", "scp -t /tmp"}, "scp -t /tmp", {}, false, false, ""},
+      {{"--locked", "-c", "ls", "-l", "--log"}, "ls", {"-l", "--log"}, true, false, ""},
+      {{"--log", "/S", "X"}, std::nullopt, {}, false, true, ""},
+      {{"--locked"}, std::nullopt, {}, true, false, ""},
+      {{"-c"}, std::nullopt, {}, false, false, "-c needs a command"},
+      {{"/S", "X", "-c", "ls"},
+       "ls",
+       {},
+       false,
+       false,
+       "-c takes no menu switches and no other option but --locked and --log"},
+      {{"--", "-c", "ls"}, std::nullopt, {}, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.size());
+    ZedOptions o = parseZedOptions(c.words);
+    EXPECT_EQ(o.command, c.command);
+    EXPECT_EQ(o.commandArguments, c.arguments);
+    EXPECT_EQ(o.locked, c.locked);
+    EXPECT_EQ(o.log, c.log);
+    EXPECT_EQ(o.error, c.error);
+  }
+}
+
 TEST(ZedOptions, ExportAndImportTakeTheirWordsAndStandAlone) {
   struct Case {
     std::vector<std::string> words;

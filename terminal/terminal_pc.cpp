@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "console/console.h"
 #include "console/errors.h"
+#include "frame/launcher.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_session.h"
@@ -52,6 +54,7 @@ struct TerminalPc::State {
   // was set: the reads of the type-ahead at start never make the first screen wait.
   long emptyReads = 0;
   int pointerLevel = -1;
+  bool noEditor = false;  // the launcher's menu is locked: Alt-E is dropped
 
   // Shows the buffer when it, the focus or the spare rows changed since the last update; a read that
   // changed nothing costs nothing. While the size notice shows, input is dropped.
@@ -86,6 +89,7 @@ TerminalPc::TerminalPc(Dos dos) : s_(std::make_unique<State>(std::move(dos), vid
   requireCursorAddressing();
   s_->restoreBytesChanged();
   s_->lockLights = s_->session.lockBits().has_value();
+  s_->noEditor = s_->dos.getEnv(kLockedVariable) == std::optional<std::string>("1");
   s_->pollLocks();
 }
 
@@ -133,6 +137,7 @@ std::string TerminalPc::readKey() {
     throw ProgramEnd{kLeaveExitCode};
   }
   std::optional<DosKey> key = s.input.nextKey();
+  if (key && s.noEditor && key->key == key::kAltE) key.reset();
   if (!key) {
     ++s.emptyReads;
     return "";

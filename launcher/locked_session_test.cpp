@@ -1,0 +1,183 @@
+// The locked menu as an operator meets it: zed --locked run as an unprivileged user (uid 4242) in tmux.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "menudata/menu.h"
+#include "save/save.h"
+#include "testsupport/child_process.h"
+#include "testsupport/menu_of.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/tmux_session.h"
+
+namespace zed {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOperator = 4242, kStranger = 4243;
+
+bool framed(const std::string& screen) {
+  return screen.rfind("╔", 0) == 0 && screen.find("Press the ESC key to exit.") != std::string::npos;
+}
+
+class LockedSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: zed runs as uid 4242, menu files belong to others";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    bin = std::string(ZED_BINARY_DIR) + "/bin";
+    ::chmod(scratch.str().c_str(), 0755);
+    script("bin/sleeper", "#!/bin/sh\necho sleeping; exec sleep 600\n");
+    script("bin/envdump", "#!/bin/sh\nenv > env.txt\n");
+    script("bin/canary", "#!/bin/sh\necho sang > sang.txt\n");
+    own("cage", kOperator);
+    own("home", kOperator);
+    scratch.mkdir("menus");
+    Menu menu = menuOf({{1, 1, {"Sleeper", "M:\\", "sleeper", 0}},
+                        {1, 2, {"Environment", "M:\\cage", "envdump", 0}},
+                        {2, 1, {"Group writable", "M:\\menus", "GW.ZDL", 0}},
+                        {2, 2, {"Foreign", "M:\\menus", "FOREIGN.ZDL", 0}},
+                        {3, 1, {"Own submenu", "M:\\menus", "OWN.ZDL", 0}}});
+    menuFiles("DEFLTMNU", menu, 0, 0644);
+    Menu sub = menuOf({{1, 1, {"Canary", "M:\\cage", "canary", 0}}});
+    menuFiles("GW", sub, kOperator, 0664);
+    menuFiles("FOREIGN", sub, kStranger, 0644);
+    menuFiles("OWN", sub, kOperator, 0644);
+  }
+
+  void script(const std::string& relative, const std::string& text) {
+    ::chmod(scratch.write(relative, text).c_str(), 0755);
+    ::chmod((scratch.path() / relative).parent_path().c_str(), 0755);
+  }
+  void own(const std::string& relative, uid_t owner) {
+    ASSERT_EQ(::chown(scratch.mkdir(relative).c_str(), owner, owner), 0);
+  }
+  void menuFiles(const std::string& name, const Menu& menu, uid_t owner, mode_t mode) {
+    for (const auto& [file, bytes] :
+         {std::pair{name + ".ZDL", encodeMenuFile(menu)}, std::pair{name + ".BAT", launchBatchText(menu)}}) {
+      auto path = scratch.write("menus/" + file, bytes);
+      ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+      ::chmod(path.c_str(), mode);
+    }
+  }
+  // zed started as the operator from the scratch directory, its menu along PATH.
+  std::string asOperator(const std::string& zedWords) {
+    const std::string dir = scratch.str();
+    return "HOME=" + dir + "/home ZED_DRIVE_M=" + dir + " ZED_MARK=given-to-zed PATH=" + dir + "/menus:" + dir +
+           "/bin:/usr/bin:/bin setpriv --reuid=" + std::to_string(kOperator) + " --regid=" + std::to_string(kOperator) +
+           " --clear-groups " + bin + "/zed " + zedWords;
+  }
+  // With job control (set -m), as an operator's shell would start it: zed and its items are a process group
+  // of their own in the foreground, which a Ctrl+Z would stop.
+  std::unique_ptr<TmuxSession> start(const std::string& zedWords) {
+    auto t = std::make_unique<TmuxSession>(
+        80, 25, "set -m; cd " + scratch.str() + " && " + asOperator(zedWords) + "; echo ZED-EXIT $?; sleep 600",
+        std::vector<std::string>{});
+    EXPECT_TRUE(t->started());
+    return t;
+  }
+  bool showsMenuWith(TmuxSession& t, const std::string& title) {
+    return t.waitFor([&](const std::string& s) { return framed(s) && s.find("║" + title) != std::string::npos; });
+  }
+
+  ScratchDir scratch;
+  std::string bin;
+};
+
+TEST_F(LockedSession, KeyboardSignalsEndOnlyTheItemItemsGetZedsEnvironmentForeignMenusAreRefused) {
+  auto t = start("--locked");
+  ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
+
+  // Ctrl+Z stops the item, never zed, and it goes on; Ctrl+C ends it, and the menu comes back.
+  t->keys({"Enter"});
+  ASSERT_TRUE(t->waitForText("sleeping")) << t->screen();
+  t->keys({"C-z", "C-c"});
+  ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
+  EXPECT_EQ(t->screen().find("ZED-EXIT"), std::string::npos);
+
+  t->keys({"Right", "Enter"});
+  ASSERT_TRUE(t->waitFor([&](const std::string&) { return !scratch.read("cage/env.txt").empty(); })) << t->screen();
+  const std::string env = scratch.read("cage/env.txt");
+  EXPECT_NE(env.find("\nZED_MARK=given-to-zed\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("ZED_LOCKED"), std::string::npos) << env;
+  ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
+
+  struct Refused {
+    std::vector<std::string> keys;
+    std::string why;
+  };
+  const std::string menus = scratch.str() + "/menus/";
+  const Refused refused[] = {
+      {{"Down", "Enter"}, menus + "GW.ZDL can be written by its group"},
+      {{"Down", "Right", "Enter"}, menus + "FOREIGN.ZDL is owned by uid 4243, neither by you nor by root"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.why);
+    t->keys(r.keys);
+    ASSERT_TRUE(t->waitForText("Press any key to return to the menu.")) << t->screen();
+    std::string screen = t->screen();
+    screen.erase(std::remove(screen.begin(), screen.end(), '\n'), screen.end());
+    EXPECT_NE(screen.find("This menu is locked, and " + r.why + ": it is not opened."), std::string::npos) << screen;
+    EXPECT_FALSE(scratch.exists("cage/sang.txt"));
+    t->keys({"x"});
+    ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
+  }
+  // The operator's own menu file is used.
+  t->keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(showsMenuWith(*t, "Canary")) << t->screen();
+  t->keys({"Escape"});
+  ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
+
+  // Alt-E does nothing: the ESC after it is the menu's, and zed ends.
+  t->keys({"M-e", "Escape"});
+  ASSERT_TRUE(t->waitForText("ZED-EXIT 0")) << t->screen();
+  EXPECT_EQ(t->screen().find("Title"), std::string::npos) << t->screen();
+}
+
+TEST_F(LockedSession, AFirstMenuSomeoneElseCouldChangeIsNotShown) {
+  ::chmod((scratch.str() + "/menus/DEFLTMNU.BAT").c_str(), 0666);
+  auto t = start("--locked");
+  ASSERT_TRUE(t->waitForText("Press any key to end.")) << t->screen();
+  std::string screen = t->screen();
+  screen.erase(std::remove(screen.begin(), screen.end(), '\n'), screen.end());
+  EXPECT_NE(screen.find("This menu is locked, and " + scratch.str() +
+                        "/menus/DEFLTMNU.BAT can be written by every user: it is not used"),
+            std::string::npos)
+      << screen;
+  t->keys({"x"});
+  EXPECT_TRUE(t->waitForText("ZED-EXIT 1")) << t->screen();
+  EXPECT_EQ(t->screen().find("Sleeper"), std::string::npos);
+}
+
+// What would go around the menu is refused before anything starts: a new menu, an import, a command line
+// (what sshd runs for "ssh host command", scp and sftp).
+TEST_F(LockedSession, ANewMenuAnImportAndACommandLineAreRefused) {
+  scratch.write("menu.toml", "border = 7\nnormal = 3\nhighlight = 14\n");
+  struct Case {
+    std::string words;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"--locked /N", "zed: this menu is locked: /N (a new menu) is refused\n"},
+      {"--locked --import menu.toml home/NEW.ZDL", "zed: this menu is locked: --import is refused\n"},
+      {"--locked -c 'touch home/escaped'", "zed: this menu is locked: it runs no command line (-c); use the menu\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    ChildResult r = runChild({"/bin/sh", "-c", "cd " + scratch.str() + " && " + asOperator(c.words)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.error);
+  }
+  EXPECT_FALSE(scratch.exists("home/NEW.ZDL"));
+  EXPECT_FALSE(scratch.exists("home/escaped"));
+  // Unlocked, -c runs the command line as a shell would.
+  ChildResult r = runChild({"/bin/sh", "-c", "cd " + scratch.str() + " && " + asOperator("-c 'id -u; exit 3'")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "4242\n");
+}
+
+}  // namespace
+}  // namespace zed
