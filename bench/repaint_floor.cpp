@@ -32,8 +32,8 @@ long utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 
 
 std::string styleSequence(const CellStyle& s) {
   std::string p;
-  const std::pair<bool, const char*> flags[] = {{s.bold, "1"},  {s.dim, "2"},     {s.italic, "3"},   {s.underline, "4"},
-                                                {s.blink, "5"}, {s.reverse, "7"}, {s.invisible, "8"}};
+  const std::pair<bool, const char*> flags[] = {
+      {s.bold, "1"}, {s.italic, "3"}, {s.underline, "4"}, {s.blink, "5"}, {s.reverse, "7"}};
   for (const auto& [on, code] : flags)
     if (on) p += std::string(code) + ";";
   colourParameter(p, s.foreground, false);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the benchmark: installs Debian's dialog and whiptail (the peers) when they are missing, builds zed,
+# Runs the benchmark: installs Debian's dialog and whiptail (the peers) and libvterm (the model of each
+# terminal's screen) when they are missing, builds zed,
 # zd-menu, zed-bench and its item program, and prints the table. Arguments go to zed-bench (--runs N,
 # --idle SECONDS, --dump DIR, --help). BUILD_DIR names the build directory (default: build beside this
 # folder).
@@ -11,6 +12,10 @@ missing=()
 for peer in dialog whiptail; do
   command -v "$peer" >/dev/null 2>&1 || missing+=("$peer")
 done
+case $(dpkg-query -W -f='${Status}' libvterm-dev 2>/dev/null) in
+  *" ok installed") ;;
+  *) missing+=(libvterm-dev) ;;
+esac
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "run.sh: ${missing[*]} missing; installing Debian's package(s) (apt-get install ${missing[*]})"
   sudo=""

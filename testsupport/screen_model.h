@@ -1,8 +1,12 @@
-// A small model of an xterm-like terminal screen: enough of the VT100/xterm control sequences that
-// ncurses programs emit on TERM=xterm-256color to know what each cell shows after any output.
+// A model of an xterm-like terminal screen, for the bench and the terminal tests: libvterm runs the
+// control sequences that ncurses programs emit on TERM=xterm-256color, and this takes what each cell shows
+// from it. Of our own are only the cells as values to compare and the rule of when two cells look the same.
+// libvterm (Debian's 0.1.4) keeps no faint (SGR 2) and no concealed (SGR 8) rendition: such text shows
+// as plain text here.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,14 +16,14 @@ namespace zed::bench {
 constexpr int kDefaultColour = -1;
 
 struct CellStyle {
-  int foreground = kDefaultColour;  // 0-255, or the terminal's default
+  int foreground = kDefaultColour;  // 0-255, 256 + 0xRRGGBB for a direct colour, or the terminal's default
   int background = kDefaultColour;
-  bool bold = false, dim = false, italic = false, underline = false, blink = false, reverse = false, invisible = false;
+  bool bold = false, italic = false, underline = false, blink = false, reverse = false;
   bool operator==(const CellStyle&) const = default;
 };
 
 struct Cell {
-  char32_t ch = U' ';
+  char32_t ch = U' ';  // 0 in the second cell of a double-width character
   CellStyle style;
   bool operator==(const Cell&) const = default;
 };
@@ -48,73 +52,32 @@ class Screen {
   std::vector<Cell> cells_;
 };
 
-// Feeds terminal output byte by byte, in pieces of any size; a sequence split between two pieces is
-// carried over. Unknown sequences are consumed and ignored, as a terminal does.
+// Feeds terminal output in pieces of any size; a sequence split between two pieces is carried over.
+// What the terminal would answer (device reports and the like) is dropped: nobody reads it.
 class TerminalModel {
  public:
   TerminalModel(int rows, int columns);
+  ~TerminalModel();
+  TerminalModel(const TerminalModel&) = delete;
+  TerminalModel& operator=(const TerminalModel&) = delete;
 
   void feed(std::string_view bytes);
 
   // The screen on show now (the alternate one while it is active).
-  const Screen& screen() const { return alternateActive_ ? alternate_ : normal_; }
-  int cursorRow() const { return row_; }
-  int cursorColumn() const { return column_; }
-  bool cursorKeysApplication() const { return cursorKeysApplication_; }
+  const Screen& screen() const;
+  int cursorRow() const;
+  int cursorColumn() const;
+  // Whether the program asked for application cursor keys: the terminal would send ESC O A for Up.
+  bool cursorKeysApplication() const;
   bool alternateActive() const { return alternateActive_; }
 
  private:
-  enum class State { Ground, Escape, EscapeIntermediate, Csi, Osc, OscEscape, String, StringEscape, Charset };
+  struct Terminal;
 
-  Screen& active() { return alternateActive_ ? alternate_ : normal_; }
-  void byte(unsigned char b);
-  void ground(unsigned char b);
-  void print(char32_t ch);
-  void control(unsigned char b);
-  void escape(unsigned char b);
-  void csi(unsigned char final);
-  void sgr();
-  void setMode(bool on);
-  int param(size_t i, int fallback) const;
-
-  void lineFeed();
-  void reverseIndex();
-  void scrollUp(int top, int bottom, int count);
-  void scrollDown(int top, int bottom, int count);
-  void eraseCells(int row, int from, int to);  // [from, to) on one row
-  void eraseRows(int from, int to);            // [from, to)
-  void moveTo(int row, int column);
-  void saveCursor();
-  void restoreCursor();
-  void reset();
-  Cell blank() const;
-
-  int rows_, columns_;
-  Screen normal_, alternate_;
+  std::unique_ptr<Terminal> vt_;
   bool alternateActive_ = false;
-
-  int row_ = 0, column_ = 0;
-  bool pendingWrap_ = false;
-  CellStyle style_;
-  int top_ = 0, bottom_;  // scrolling region, rows [top_, bottom_]
-  bool autoWrap_ = true, insertMode_ = false, originMode_ = false, cursorKeysApplication_ = false;
-  bool lineDrawingG0_ = false, lineDrawingG1_ = false, shiftOut_ = false;
-  char32_t lastPrinted_ = U' ';
-
-  struct Saved {
-    int row = 0, column = 0;
-    CellStyle style;
-    bool pendingWrap = false, originMode = false, lineDrawingG0 = false;
-  } saved_;
-
-  State state_ = State::Ground;
-  char32_t utf8Code_ = 0;
-  int utf8Remaining_ = 0;
-  char privateMarker_ = 0;
-  std::string intermediates_;
-  std::vector<int> params_;
-  bool paramStarted_ = false;
-  unsigned char charsetTarget_ = 0;
+  mutable Screen shown_;
+  mutable bool stale_ = true;  // shown_ is behind what was fed
 };
 
 }  // namespace zed::bench

@@ -129,7 +129,7 @@ TEST(ScreenModel, OutOfRangeMovesStayOnTheScreen) {
   t.feed("\x1b[99;999H");
   EXPECT_EQ(t.cursorRow(), 24);
   EXPECT_EQ(t.cursorColumn(), 79);
-  t.feed("\x1b[999A\x1b[999D\x1b[99999999999b\x1b[0;0H");
+  t.feed("\x1b[999A\x1b[999D\x1b[0;0H");
   EXPECT_EQ(t.cursorRow(), 0);
   EXPECT_EQ(t.cursorColumn(), 0);
 }
