@@ -1,9 +1,18 @@
 // The locked menu as an operator meets it: zed --locked run as an unprivileged user (uid 4242) in tmux.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "menudata/menu.h"
 #include "save/save.h"
@@ -177,6 +186,99 @@ TEST_F(LockedSession, ANewMenuAnImportAndACommandLineAreRefused) {
   ChildResult r = runChild({"/bin/sh", "-c", "cd " + scratch.str() + " && " + asOperator("-c 'id -u; exit 3'")});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "4242\n");
+}
+
+// Where no system logger runs, a mount namespace of the test's own with a /dev of its own: the devices a
+// terminal needs taken over from the real one, and a datagram socket at /dev/log for the records.
+std::string devWithLogSocket(const std::string& scratch, int& logSocket) {
+  const std::string old = scratch + "/olddev";
+  ::mkdir(old.c_str(), 0755);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("/dev", old.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+      ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
+    return std::string("no mount namespace: ") + std::strerror(errno);
+  for (const char* device : {"null", "zero", "tty", "urandom", "random"}) {
+    const std::string to = std::string("/dev/") + device;
+    ::close(::open(to.c_str(), O_CREAT | O_WRONLY, 0666));
+    if (::mount((old + "/" + device).c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return "cannot take over " + to;
+  }
+  // The pseudo-terminals' multiplexer is found beside its devpts: a link to the one in it.
+  if (::symlink("pts/ptmx", "/dev/ptmx") != 0) return "no /dev/ptmx";
+  ::mkdir("/dev/pts", 0755);
+  if (::mount((old + "/pts").c_str(), "/dev/pts", nullptr, MS_BIND | MS_REC, nullptr) != 0)
+    return "cannot take over /dev/pts";
+  logSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, "/dev/log");
+  if (logSocket < 0 || ::bind(logSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return "no socket at /dev/log";
+  ::chmod("/dev/log", 0666);
+  return "";
+}
+
+// The records zed writes for an item that exits 7: in authpriv, under its own name, without the output.
+TEST_F(LockedSession, AnItemsStartAndEndGoToTheSystemLog) {
+  script("bin/seven", "#!/bin/sh\necho secret-output\nexit 7\n");
+  menuFiles("LOGGED", menuOf({{1, 1, {"Seven", "M:\\cage", "seven", 1}}}), 0, 0644);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    int logSocket = -1;
+    std::string said = devWithLogSocket(scratch.str(), logSocket);
+    int code = said.empty() ? 1 : 77;
+    if (said.empty()) {
+      auto t = start("--locked /S LOGGED");
+      bool ran = showsMenuWith(*t, "Seven");
+      t->keys({"Enter"});
+      ran = ran && t->waitForText("Press space bar to return to menu.");
+      t->keys({"Space"});
+      ran = ran && showsMenuWith(*t, "Seven");
+      t->keys({"Escape"});
+      ran = ran && t->waitForText("ZED-EXIT 0");
+      if (!ran) said = "the item did not run as it should:\n" + t->screen();
+      char record[2048];
+      ssize_t n;
+      while ((n = ::recv(logSocket, record, sizeof record, MSG_DONTWAIT)) > 0)
+        said += std::string(record, static_cast<size_t>(n)) + "\n";
+      code = ran ? 0 : 1;
+    }
+    if (::write(report[1], said.data(), said.size()) < 0) code = 1;
+    ::_exit(code);
+  }
+  ::close(report[1]);
+  std::string got;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << got;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
+  const std::string item = " item \"Seven\" directory " + scratch.str() + "/cage program line \"seven\"";
+  const std::string menu = "user uid 4242 menu " + scratch.str() + "/menus/LOGGED.ZDL";
+  // zed's records, not those of others (tmux's): "<86>" is the facility authpriv (10) times 8 plus info (6).
+  std::vector<std::string> zedRecords;
+  std::istringstream lines(got);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" zed[") != std::string::npos) zedRecords.push_back(line);
+  ASSERT_EQ(zedRecords.size(), 2u) << got;
+  const std::regex record("<86>.* zed\\[[0-9]+\\]: (started|ended): (.*)");
+  std::smatch start, end;
+  ASSERT_TRUE(std::regex_match(zedRecords[0], start, record)) << zedRecords[0];
+  ASSERT_TRUE(std::regex_match(zedRecords[1], end, record)) << zedRecords[1];
+  EXPECT_EQ(start[1], "started");
+  EXPECT_EQ(start[2], menu + item);
+  EXPECT_EQ(end[1], "ended");
+  EXPECT_EQ(end[2].str().substr(0, menu.size() + item.size()), menu + item);
+  EXPECT_TRUE(std::regex_match(end[2].str().substr(menu.size() + item.size()),
+                               std::regex(": exit status 7 after [0-9]+\\.[0-9]{3} s")))
+      << end[2];
+  EXPECT_EQ(got.find("secret-output"), std::string::npos) << got;
 }
 
 }  // namespace
