@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 
 #include "menudata/menu.h"
 #include "save/save.h"
@@ -193,8 +192,12 @@ class ShortTerminal : public ::testing::Test {
   // The pane's rows, the main screen's status line values masked.
   static Picture picture(TmuxSession& t) {
     Picture rows = t.rows();
-    static const std::regex status("^\\d\\d:\\d\\d:\\d\\d[AP]M .*");
-    if (!rows.empty() && std::regex_match(rows.back(), status)) rows.back() = "<status line>";
+    // "hh:mm:ssAM " first on the status line.
+    auto status = [](const std::string& row) {
+      return row.size() > 11 && row[2] == ':' && row[5] == ':' &&
+             (row.substr(8, 3) == "AM " || row.substr(8, 3) == "PM ");
+    };
+    if (!rows.empty() && status(rows.back())) rows.back() = "<status line>";
     return rows;
   }
 
