@@ -43,16 +43,16 @@ std::string styleSequence(const CellStyle& s) {
 }
 
 std::string cursorMove(int row, int column) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
 RepaintFloor repaintFloor(const Screen& before, const Screen& after) {
   if (before.rows() != after.rows() || before.columns() != after.columns())
     throw std::invalid_argument("screens of different sizes");
   RepaintFloor f;
-  for (int r = 0; r < after.rows(); ++r) {
-    int c = 0;
-    while (c < after.columns()) {
+  for (int r = 1; r <= after.rows(); ++r) {
+    int c = 1;
+    while (c <= after.columns()) {
       if (sameLook(before.at(r, c), after.at(r, c))) {
         ++c;
         continue;
@@ -60,7 +60,7 @@ RepaintFloor repaintFloor(const Screen& before, const Screen& after) {
       ++f.runs;
       f.bytes += static_cast<long>(cursorMove(r, c).size());
       const CellStyle* current = nullptr;
-      for (; c < after.columns() && !sameLook(before.at(r, c), after.at(r, c)); ++c) {
+      for (; c <= after.columns() && !sameLook(before.at(r, c), after.at(r, c)); ++c) {
         const Cell& cell = after.at(r, c);
         if (!current || !looksAlike(*current, cell)) {
           current = &cell.style;

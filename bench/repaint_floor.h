@@ -11,7 +11,7 @@ namespace zed::bench {
 
 // The SGR sequence that sets `style` (its colours and the attributes it has on), e.g. "\x1b[36;40m".
 std::string styleSequence(const CellStyle& style);
-// The cursor move to row and column (from 0), e.g. "\x1b[25;8H".
+// The cursor move to row and column (from 1), e.g. "\x1b[25;8H".
 std::string cursorMove(int row, int column);
 
 struct RepaintFloor {

@@ -55,13 +55,13 @@ TEST(RepaintFloor, RepaintingWithTheFloorsOwnBytesGivesTheSameScreen) {
   Screen before(25, 80);
   Screen target = shownAfter("\x1b[2;2H\x1b[1;96;44mMail\x1b[4;40H\x1b[7m\xe2\x95\x91x\x1b[25;70H\x1b[30;47m12");
   std::string repaint;
-  for (int r = 0; r < 25; ++r)
-    for (int c = 0; c < 80; ++c)
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
       if (!sameLook(before.at(r, c), target.at(r, c)))
-        repaint += cursorMove(r, c) + styleSequence(target.at(r, c).style) + target.text(r, c, 1);
+        repaint += cursorMove(r, c) + styleSequence(target.at(r, c).style) + target.text(r, c, c);
   Screen replayed = shownAfter(repaint);
-  for (int r = 0; r < 25; ++r)
-    for (int c = 0; c < 80; ++c) EXPECT_TRUE(sameLook(replayed.at(r, c), target.at(r, c))) << r << "," << c;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) EXPECT_TRUE(sameLook(replayed.at(r, c), target.at(r, c))) << r << "," << c;
 }
 
 TEST(StyleSequence, EveryKindOfColourAndAttribute) {
@@ -84,7 +84,7 @@ TEST(StyleSequence, EveryKindOfColourAndAttribute) {
                         {boldReverse, "\x1b[1;7;30;47m"},
                         {indexed, "\x1b[38;5;200;104m"}};
   for (const Case& c : cases) EXPECT_EQ(styleSequence(c.style), c.expected);
-  EXPECT_EQ(cursorMove(24, 7), "\x1b[25;8H");
+  EXPECT_EQ(cursorMove(25, 8), "\x1b[25;8H");
 }
 
 TEST(RepaintFloor, ScreensOfDifferentSizesAreRefused) {

@@ -37,7 +37,7 @@ TEST(SessionProbe, FirstScreenThenOneKeyAndItsFloor) {
   EXPECT_EQ(down.bursts, 1);
   EXPECT_EQ(down.floor.changedCells, 1);
   EXPECT_EQ(down.floor.bytes, 6 + 8 + 1);  // "\x1b[2;1H", "\x1b[36;49m", "X"
-  EXPECT_EQ(probe.screen().text(1, 0, 1), "X");
+  EXPECT_EQ(probe.screen().text(2, 1, 1), "X");
 }
 
 TEST(SessionProbe, IdleCountsEachUpdateAsAChangeOfItsOwn) {

@@ -156,14 +156,14 @@ bool allTitles(const Screen& s) {
 // The menu's first screen is complete when the frame's last corner and the status line's clock are on
 // show with every title.
 bool menuComplete(const Screen& s) {
-  if (s.at(20, 78).ch != U'\u255d') return false;
-  const std::string half = s.text(24, 8, 2);
+  if (s.at(21, 79).ch != U'\u255d') return false;
+  const std::string half = s.text(25, 9, 10);
   return (half == "AM" || half == "PM") && allTitles(s);
 }
 
 // dialog draws its buttons last; whiptail its frame's last corner.
 bool dialogComplete(const Screen& s) { return s.contains(kTitles[0]) && s.contains("<Cancel>"); }
-bool whiptailComplete(const Screen& s) { return dialogComplete(s) && s.at(24, 79).ch == U'\u2518'; }
+bool whiptailComplete(const Screen& s) { return dialogComplete(s) && s.at(25, 80).ch == U'\u2518'; }
 
 struct Samples {
   std::vector<double> seconds, bytes;

@@ -34,8 +34,8 @@ class FirstScreen : public ::testing::Test {
                            scratch.str(),
                            "",
                            [](const Screen& s) {
-                             std::string half = s.text(24, 8, 2);
-                             return (s.at(20, 78).ch == U'╝' || s.at(20, 78).ch == U'┘') &&
+                             std::string half = s.text(25, 9, 10);
+                             return (s.at(21, 79).ch == U'╝' || s.at(21, 79).ch == U'┘') &&
                                     (half == "AM" || half == "PM") && s.contains("Editor");
                            }};
     bench::SessionProbe probe(subject);
@@ -57,11 +57,11 @@ TEST_F(FirstScreen, InTheCLocaleOnlyAsciiGoesOutAndTheFrameIsLineDrawing) {
   EXPECT_EQ(high, first.output.size()) << "a byte from 0x80 on at " << high << " of " << first.output.size();
   EXPECT_NE(first.output.find("\x1b(0"), std::string::npos);  // xterm's smacs
   // The double-line frame in the single lines of the line-drawing set; é is no character of the set.
-  EXPECT_EQ(screen.text(0, 0, 3), "┌──");
-  EXPECT_EQ(screen.text(0, 39, 1), "┬");
-  EXPECT_EQ(screen.text(2, 0, 1), "├");
-  EXPECT_EQ(screen.text(20, 78, 1), "┘");
-  EXPECT_TRUE(screen.contains("│Caf? list")) << screen.text(1);
+  EXPECT_EQ(screen.text(1, 1, 3), "┌──");
+  EXPECT_EQ(screen.text(1, 40, 40), "┬");
+  EXPECT_EQ(screen.text(3, 1, 1), "├");
+  EXPECT_EQ(screen.text(21, 79, 79), "┘");
+  EXPECT_TRUE(screen.contains("│Caf? list")) << screen.text(2);
 }
 
 TEST_F(FirstScreen, EveryCellHasItsOwnColoursAtEveryDepth) {
@@ -69,10 +69,10 @@ TEST_F(FirstScreen, EveryCellHasItsOwnColoursAtEveryDepth) {
     SCOPED_TRACE(term);
     Screen screen(1, 1);
     run(term, "C.UTF-8", &screen);
-    EXPECT_EQ(screen.text(0, 0, 1), "╔");
+    EXPECT_EQ(screen.text(1, 1, 1), "╔");
     int defaults = 0;
-    for (int row = 0; row < screen.rows(); ++row)
-      for (int column = 0; column < screen.columns(); ++column) {
+    for (int row = 1; row <= screen.rows(); ++row)
+      for (int column = 1; column <= screen.columns(); ++column) {
         const bench::CellStyle& style = screen.at(row, column).style;
         if (style.foreground == bench::kDefaultColour || style.background == bench::kDefaultColour) {
           if (++defaults == 1) ADD_FAILURE() << "row " << row << " column " << column << " in the terminal's colours";

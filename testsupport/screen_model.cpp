@@ -55,16 +55,16 @@ bool sameLook(const Cell& a, const Cell& b) {
 
 Screen::Screen(int rows, int columns) : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows * columns)) {}
 
-std::string Screen::text(int row, int column, int count) const {
+std::string Screen::text(int row, int first, int last) const {
   std::string out;
-  int end = count < 0 ? columns_ : std::min(columns_, column + count);
-  for (int c = std::max(0, column); c < end; ++c)
+  if (last == 0) last = columns_;
+  for (int c = std::max(1, first); c <= std::min(last, columns_); ++c)
     if (char32_t ch = at(row, c).ch) appendUtf8(out, ch);
   return out;
 }
 
 bool Screen::contains(std::string_view utf8) const {
-  for (int r = 0; r < rows_; ++r)
+  for (int r = 1; r <= rows_; ++r)
     if (text(r).find(utf8) != std::string::npos) return true;
   return false;
 }
@@ -114,7 +114,7 @@ const Screen& TerminalModel::screen() const {
     for (int c = 0; c < shown_.columns(); ++c) {
       VTermScreenCell cell;
       vterm_screen_get_cell(vt_->screen, VTermPos{r, c}, &cell);
-      shown_.at(r, c) = cellOf(cell);
+      shown_.at(r + 1, c + 1) = cellOf(cell);
     }
   }
   stale_ = false;
@@ -124,13 +124,13 @@ const Screen& TerminalModel::screen() const {
 int TerminalModel::cursorRow() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_->vt), &pos);
-  return pos.row;
+  return pos.row + 1;
 }
 
 int TerminalModel::cursorColumn() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_->vt), &pos);
-  return pos.col;
+  return pos.col + 1;
 }
 
 bool TerminalModel::cursorKeysApplication() const {

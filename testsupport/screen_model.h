@@ -38,16 +38,18 @@ class Screen {
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
-  // Rows and columns from 0.
-  const Cell& at(int row, int column) const { return cells_[static_cast<size_t>(row * columns_ + column)]; }
-  Cell& at(int row, int column) { return cells_[static_cast<size_t>(row * columns_ + column)]; }
-  // The characters of one row (or of `count` cells from `column`), as UTF-8.
-  std::string text(int row, int column = 0, int count = -1) const;
+  // Rows and columns from 1, as on the program's own screen.
+  const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
+  Cell& at(int row, int column) { return cells_[index(row, column)]; }
+  // The characters of columns `first` to `last` (0: the last column) of a row, as UTF-8.
+  std::string text(int row, int first = 1, int last = 0) const;
   bool contains(std::string_view utf8) const;
 
   bool operator==(const Screen&) const = default;
 
  private:
+  size_t index(int row, int column) const { return static_cast<size_t>((row - 1) * columns_ + column - 1); }
+
   int rows_, columns_;
   std::vector<Cell> cells_;
 };
@@ -63,7 +65,7 @@ class TerminalModel {
 
   void feed(std::string_view bytes);
 
-  // The screen on show now (the alternate one while it is active).
+  // The screen on show now (the alternate one while it is active), and the cursor on it (from 1).
   const Screen& screen() const;
   int cursorRow() const;
   int cursorColumn() const;

@@ -8,7 +8,7 @@ namespace {
 struct TextCase {
   const char* name;
   std::string input;
-  int row;
+  int row;               // from 1
   std::string expected;  // the whole row, trailing blanks trimmed
 };
 
@@ -30,39 +30,39 @@ TEST_P(ScreenText, RowShowsWhatTheSequencesDrew) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ScreenText,
     testing::Values(
-        TextCase{"CursorPosition", "\x1b[3;5Hab", 2, "    ab"},
-        TextCase{"RowOnlyAndColumnOnly", "\x1b[4dx\x1b[10Gy", 3, "x        y"},
-        TextCase{"RelativeMoves", "\x1b[2;10H\x1b[3D\x1b[A\x1b[Bz\x1b[2Cw", 1, "      z  w"},
-        TextCase{"CarriageReturnAndBackspace", "abc\rX\bY", 0, "Ybc"},
-        TextCase{"LineDrawingSet", "\x1b(0lqk\x1b(Bq", 0, "\u250c\u2500\u2510q"},
-        TextCase{"ShiftOutUsesG1", "\x1b)0\x0ex\x0fx", 0, "\u2502x"},
-        TextCase{"Utf8BoxDrawing", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97", 0, "\u2554\u2550\u2557"},
-        TextCase{"RepeatLastCharacter", "A\x1b[3b", 0, "AAAA"},
-        TextCase{"EraseToEndOfLine", "abcdef\x1b[1;3H\x1b[K", 0, "ab"},
-        TextCase{"EraseToStartOfLine", "abcdef\x1b[1;3H\x1b[1K", 0, "   def"},
-        TextCase{"EraseCharacters", "abcdef\x1b[1;2H\x1b[3X", 0, "a   ef"},
-        TextCase{"DeleteCharacters", "abcdef\x1b[1;2H\x1b[2P", 0, "adef"},
-        TextCase{"InsertCharacters", "abcdef\x1b[1;2H\x1b[2@", 0, "a  bcdef"},
-        TextCase{"InsertMode", "abc\x1b[1;2H\x1b[4hXY\x1b[4lZ", 0, "aXYZc"},
-        TextCase{"PendingWrapThenPrint", "\x1b[1;80HAB", 1, "B"},
-        TextCase{"PendingWrapCancelledByReturn", "\x1b[1;80HA\rB", 0, "B" + std::string(78, ' ') + "A"},
-        TextCase{"LastCellDoesNotScroll", "top\x1b[25;80HZ", 0, "top"},
-        TextCase{"LineFeedAtBottomScrolls", "top\x1b[2;1Hsecond\x1b[25;1H\n", 0, "second"},
-        TextCase{"ScrollRegionKeepsRowsOutside", "keep\x1b[2;1Hgone\x1b[3;1Hup\x1b[2;3r\x1b[3;1H\n", 1, "up"},
-        TextCase{"ReverseIndexAtTop", "first\x1b[1;1H\x1bM", 1, "first"},
-        TextCase{"DeleteLine", "a\x1b[2;1Hb\x1b[3;1Hc\x1b[2;1H\x1b[M", 1, "c"},
-        TextCase{"InsertLine", "a\x1b[2;1Hb\x1b[2;1H\x1b[L", 2, "b"},
-        TextCase{"TitleAndDeviceStringsShowNothing", "\x1b]0;title\x07\x1bP+q544e\x1b\\X", 0, "X"},
-        TextCase{"PrivateAndIntermediateSequencesShowNothing", "\x1b[?1034h\x1b[>4;1m\x1b[ q\x1b=Q", 0, "Q"},
-        TextCase{"BrokenUtf8ShowsReplacement", "\xe2\x95Z", 0, "\ufffdZ"},
-        TextCase{"ClearScreen", "junk\x1b[H\x1b[2J", 0, ""}),
+        TextCase{"CursorPosition", "\x1b[3;5Hab", 3, "    ab"},
+        TextCase{"RowOnlyAndColumnOnly", "\x1b[4dx\x1b[10Gy", 4, "x        y"},
+        TextCase{"RelativeMoves", "\x1b[2;10H\x1b[3D\x1b[A\x1b[Bz\x1b[2Cw", 2, "      z  w"},
+        TextCase{"CarriageReturnAndBackspace", "abc\rX\bY", 1, "Ybc"},
+        TextCase{"LineDrawingSet", "\x1b(0lqk\x1b(Bq", 1, "\u250c\u2500\u2510q"},
+        TextCase{"ShiftOutUsesG1", "\x1b)0\x0ex\x0fx", 1, "\u2502x"},
+        TextCase{"Utf8BoxDrawing", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97", 1, "\u2554\u2550\u2557"},
+        TextCase{"RepeatLastCharacter", "A\x1b[3b", 1, "AAAA"},
+        TextCase{"EraseToEndOfLine", "abcdef\x1b[1;3H\x1b[K", 1, "ab"},
+        TextCase{"EraseToStartOfLine", "abcdef\x1b[1;3H\x1b[1K", 1, "   def"},
+        TextCase{"EraseCharacters", "abcdef\x1b[1;2H\x1b[3X", 1, "a   ef"},
+        TextCase{"DeleteCharacters", "abcdef\x1b[1;2H\x1b[2P", 1, "adef"},
+        TextCase{"InsertCharacters", "abcdef\x1b[1;2H\x1b[2@", 1, "a  bcdef"},
+        TextCase{"InsertMode", "abc\x1b[1;2H\x1b[4hXY\x1b[4lZ", 1, "aXYZc"},
+        TextCase{"PendingWrapThenPrint", "\x1b[1;80HAB", 2, "B"},
+        TextCase{"PendingWrapCancelledByReturn", "\x1b[1;80HA\rB", 1, "B" + std::string(78, ' ') + "A"},
+        TextCase{"LastCellDoesNotScroll", "top\x1b[25;80HZ", 1, "top"},
+        TextCase{"LineFeedAtBottomScrolls", "top\x1b[2;1Hsecond\x1b[25;1H\n", 1, "second"},
+        TextCase{"ScrollRegionKeepsRowsOutside", "keep\x1b[2;1Hgone\x1b[3;1Hup\x1b[2;3r\x1b[3;1H\n", 2, "up"},
+        TextCase{"ReverseIndexAtTop", "first\x1b[1;1H\x1bM", 2, "first"},
+        TextCase{"DeleteLine", "a\x1b[2;1Hb\x1b[3;1Hc\x1b[2;1H\x1b[M", 2, "c"},
+        TextCase{"InsertLine", "a\x1b[2;1Hb\x1b[2;1H\x1b[L", 3, "b"},
+        TextCase{"TitleAndDeviceStringsShowNothing", "\x1b]0;title\x07\x1bP+q544e\x1b\\X", 1, "X"},
+        TextCase{"PrivateAndIntermediateSequencesShowNothing", "\x1b[?1034h\x1b[>4;1m\x1b[ q\x1b=Q", 1, "Q"},
+        TextCase{"BrokenUtf8ShowsReplacement", "\xe2\x95Z", 1, "\ufffdZ"},
+        TextCase{"ClearScreen", "junk\x1b[H\x1b[2J", 1, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ScreenModel, SequenceSplitAcrossPiecesIsCarriedOver) {
   TerminalModel t(25, 80);
   const std::string whole = "\x1b[5;7H\x1b[96;44m\xe2\x95\x90";
   for (char c : whole) t.feed(std::string(1, c));
-  const Cell& cell = t.screen().at(4, 6);
+  const Cell& cell = t.screen().at(5, 7);
   EXPECT_EQ(cell.ch, U'\u2550');
   EXPECT_EQ(cell.style.foreground, 14);
   EXPECT_EQ(cell.style.background, 4);
@@ -92,27 +92,27 @@ TEST(ScreenModel, RenditionsSetAndReset) {
   for (const Case& c : cases) {
     TerminalModel t(25, 80);
     t.feed(c.sgr + "x");
-    EXPECT_EQ(t.screen().at(0, 0).style, c.expected) << testing::PrintToString(c.sgr);
+    EXPECT_EQ(t.screen().at(1, 1).style, c.expected) << testing::PrintToString(c.sgr);
   }
 }
 
 TEST(ScreenModel, ErasedCellsTakeTheBackgroundColour) {
   TerminalModel t(25, 80);
   t.feed("\x1b[30;47m\x1b[25;1H\x1b[K\x1b[44m\x1b[1;1H\x1b[2X");
-  EXPECT_EQ(t.screen().at(24, 79).style.background, 7);
-  EXPECT_EQ(t.screen().at(0, 1).style.background, 4);
-  EXPECT_EQ(t.screen().at(0, 2).style.background, kDefaultColour);
+  EXPECT_EQ(t.screen().at(25, 80).style.background, 7);
+  EXPECT_EQ(t.screen().at(1, 2).style.background, 4);
+  EXPECT_EQ(t.screen().at(1, 3).style.background, kDefaultColour);
 }
 
 TEST(ScreenModel, AlternateScreenKeepsTheNormalOne) {
   TerminalModel t(25, 80);
   t.feed("shell prompt\x1b[?1049h");
   EXPECT_TRUE(t.alternateActive());
-  EXPECT_EQ(trimmed(t.screen().text(0)), "");
+  EXPECT_EQ(trimmed(t.screen().text(1)), "");
   t.feed("menu\x1b[?1049l");
   EXPECT_FALSE(t.alternateActive());
-  EXPECT_EQ(trimmed(t.screen().text(0)), "shell prompt");
-  EXPECT_EQ(t.cursorColumn(), 12);  // the cursor saved on the way in
+  EXPECT_EQ(trimmed(t.screen().text(1)), "shell prompt");
+  EXPECT_EQ(t.cursorColumn(), 13);  // the cursor saved on the way in
 }
 
 TEST(ScreenModel, CursorKeyModeFollowsTheProgram) {
@@ -127,11 +127,11 @@ TEST(ScreenModel, CursorKeyModeFollowsTheProgram) {
 TEST(ScreenModel, OutOfRangeMovesStayOnTheScreen) {
   TerminalModel t(25, 80);
   t.feed("\x1b[99;999H");
-  EXPECT_EQ(t.cursorRow(), 24);
-  EXPECT_EQ(t.cursorColumn(), 79);
+  EXPECT_EQ(t.cursorRow(), 25);
+  EXPECT_EQ(t.cursorColumn(), 80);
   t.feed("\x1b[999A\x1b[999D\x1b[0;0H");
-  EXPECT_EQ(t.cursorRow(), 0);
-  EXPECT_EQ(t.cursorColumn(), 0);
+  EXPECT_EQ(t.cursorRow(), 1);
+  EXPECT_EQ(t.cursorColumn(), 1);
 }
 
 TEST(SameLook, BlanksCompareByBackgroundOnly) {
