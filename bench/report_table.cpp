@@ -61,20 +61,19 @@ std::vector<Row> tableRows(const Report& r) {
   for (int c = 0; c < 4; ++c) start.cells[c] = spreadText(columns[c]->start);
   rows.push_back(start);
   const double dialogStart = r.dialog.start.median, whiptailStart = r.whiptail.start.median;
-  Row overDialog{"first complete screen ÷ dialog's (medians)", {}, "zd-menu ≤ " + fixed(kStartOverDialog, 2), ""};
-  Row overWhiptail{"first complete screen ÷ whiptail's (medians)",
-                   {},
-                   "zd-menu ≤ " + fixed(kStartOverWhiptail, 2) + ", through zed ≤ " + fixed(kZedStartOverWhiptail, 2),
-                   ""};
-  for (int c = 0; c < 4; ++c) {
-    overDialog.cells[c] = ratio(columns[c]->start.median, dialogStart);
-    overWhiptail.cells[c] = ratio(columns[c]->start.median, whiptailStart);
-  }
-  overDialog.met = yesNo(dialogStart > 0 && r.menu.start.median <= kStartOverDialog * dialogStart);
-  overWhiptail.met = yesNo(whiptailStart > 0 && r.menu.start.median <= kStartOverWhiptail * whiptailStart &&
-                           r.zed.start.median <= kZedStartOverWhiptail * whiptailStart);
-  rows.push_back(overDialog);
-  rows.push_back(overWhiptail);
+  const double fasterPeer = std::min(dialogStart, whiptailStart), floor = r.floor.median;
+  // A row of every program's first screen against one reference time, and whether `program`'s meets `limit`.
+  auto against = [&](std::string figure, double reference, const Figures& program, std::string who, double limit) {
+    Row row{std::move(figure), {}, who + " ≤ " + fixed(limit, 2), ""};
+    for (int c = 0; c < 4; ++c) row.cells[c] = ratio(columns[c]->start.median, reference);
+    row.met = yesNo(reference > 0 && program.start.median <= limit * reference);
+    rows.push_back(std::move(row));
+  };
+  against("first complete screen ÷ dialog's (medians)", dialogStart, r.menu, "zd-menu", kStartOverDialog);
+  against("first complete screen ÷ whiptail's (medians)", whiptailStart, r.menu, "zd-menu", kStartOverWhiptail);
+  against("first complete screen ÷ the faster peer's (medians)", fasterPeer, r.zed, "through zed",
+          kZedStartOverFasterPeer);
+  against("first complete screen ÷ the floor's (medians)", floor, r.menu, "zd-menu", kStartOverFloor);
 
   each(
       "first complete screen, bytes", [](const Figures& f) { return static_cast<double>(f.firstScreenBytes); }, 0,

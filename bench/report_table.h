@@ -30,15 +30,18 @@ struct Figures {
   std::optional<Spread> enterToItem, itemToMenu;
 };
 
-// The columns of the table: zd-menu started directly, zd-menu through zed, the two peers.
+// The columns of the table: zd-menu started directly, zd-menu through zed, the two peers; and the floor of a
+// first screen, a static program that writes zd-menu's first-screen bytes in one write.
 struct Report {
   Figures menu, zed, dialog, whiptail;
+  Spread floor{};
 };
 
 // Targets for zd-menu.
-constexpr double kStartOverDialog = 0.55;       // zd-menu's first screen ÷ dialog's
-constexpr double kStartOverWhiptail = 0.65;     // zd-menu's ÷ whiptail's
-constexpr double kZedStartOverWhiptail = 0.85;  // through zed ÷ whiptail's
+constexpr double kStartOverDialog = 0.55;        // zd-menu's first screen ÷ dialog's
+constexpr double kStartOverWhiptail = 0.6;       // zd-menu's ÷ whiptail's
+constexpr double kZedStartOverFasterPeer = 0.8;  // through zed ÷ the faster peer's
+constexpr double kStartOverFloor = 1.8;          // zd-menu's ÷ the floor's
 constexpr double kDownOverFloor = 1.2;
 constexpr double kIdleOverFloor = 2.0;
 constexpr double kIdleWakeupsPerSecond = 2.0;

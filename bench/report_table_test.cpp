@@ -7,7 +7,8 @@
 namespace zed::bench {
 namespace {
 
-// Every figure of zd-menu at its target's limit.
+// Every figure of zd-menu at its target's limit, or the first screen's within them so that one change
+// crosses one limit alone.
 Report atTheLimits() {
   Figures f;
   f.firstScreenBytes = 5000;
@@ -23,7 +24,8 @@ Report atTheLimits() {
   Report r{f, f, f, f};
   r.dialog.start = r.whiptail.start = spreadOf({0.010});
   r.menu.start = spreadOf({0.0055});
-  r.zed.start = spreadOf({0.0085});
+  r.zed.start = spreadOf({0.0072});
+  r.floor = spreadOf({0.0031});
   r.zed.enterToItem = r.zed.itemToMenu = spreadOf({0.012});
   r.dialog.enterToItem = r.dialog.itemToMenu = spreadOf({0.010});
   return r;
@@ -38,7 +40,7 @@ std::map<std::string, std::string> verdicts(const Report& r) {
 
 TEST(ReportTable, TargetsHoldAtTheirLimits) {
   auto v = verdicts(atTheLimits());
-  EXPECT_EQ(v.size(), 10u);
+  EXPECT_EQ(v.size(), 12u);
   for (const auto& [figure, met] : v) EXPECT_EQ(met, "yes") << figure;
 }
 
@@ -49,8 +51,15 @@ TEST(ReportTable, EachTargetFailsJustPastItsLimit) {
   };
   const Case cases[] = {
       {"first complete screen ÷ dialog's", [](Report& r) { r.menu.start = spreadOf({0.00551}); }},
-      {"first complete screen ÷ whiptail's", [](Report& r) { r.whiptail.start = spreadOf({0.0084}); }},
-      {"first complete screen ÷ whiptail's", [](Report& r) { r.zed.start = spreadOf({0.00851}); }},
+      {"first complete screen ÷ whiptail's", [](Report& r) { r.whiptail.start = spreadOf({0.0091}); }},
+      {"first complete screen ÷ the faster peer's", [](Report& r) { r.zed.start = spreadOf({0.00801}); }},
+      {"first complete screen ÷ the faster peer's",
+       [](Report& r) {  // whiptail the faster peer: zed within dialog's limit, not within whiptail's
+         r.whiptail.start = spreadOf({0.0092});
+         r.zed.start = spreadOf({0.0074});
+       }},
+      {"first complete screen ÷ the floor's", [](Report& r) { r.floor = spreadOf({0.00305}); }},
+      {"first complete screen ÷ the floor's", [](Report& r) { r.floor = Spread{}; }},  // not measured: not met
       {"first complete screen, bytes", [](Report& r) { r.zed.firstScreenBytes += 1; }},
       {"one Down key ÷ its floor", [](Report& r) { r.menu.down.bytes = 121; }},
       {"idle ÷ its floor", [](Report& r) { r.zed.idle.bytes = 321; }},
@@ -79,8 +88,17 @@ TEST(ReportTable, CellsAndTheMarkdown) {
   r.menu.down.floor.bytes = 0;
   r.menu.enterToItem.reset();
   const std::string table = markdownTable(tableRows(r));
-  EXPECT_NE(table.find("| first complete screen, ms from exec: median (min–max) of 1 runs | 5.5 (5.5–5.5) | 8.5 "
-                       "(8.5–8.5) | 10.0 (10.0–10.0) | 6.0 (4.0–20.0) |  |  |"),
+  EXPECT_NE(table.find("| first complete screen, ms from exec: median (min–max) of 1 runs | 5.5 (5.5–5.5) | 7.2 "
+                       "(7.2–7.2) | 10.0 (10.0–10.0) | 6.0 (4.0–20.0) |  |  |"),
+            std::string::npos)
+      << table;
+  // whiptail's 6 ms the faster peer's time; the floor 3.1 ms
+  EXPECT_NE(table.find("| first complete screen ÷ the faster peer's (medians) | 0.92 | 1.20 | 1.67 | 1.00 | through "
+                       "zed ≤ 0.80 | no |"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("| first complete screen ÷ the floor's (medians) | 1.77 | 2.32 | 3.23 | 1.94 | zd-menu ≤ 1.80 | "
+                       "yes |"),
             std::string::npos)
       << table;
   EXPECT_NE(table.find("| one Down key ÷ its floor | – | 1.20 | 1.20 | 1.20 | ≤ 1.2 | no |"), std::string::npos)

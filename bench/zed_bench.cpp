@@ -175,12 +175,10 @@ struct Samples {
 
 // One run with everything: first screen, one Down key between two updates of the program's own, an
 // idle stretch, the peak memory.
-Figures fullRun(const Subject& subject, int idleSeconds, Samples& samples, const std::string& dump,
-                std::string& firstScreenBytes) {
+Figures fullRun(const Subject& subject, int idleSeconds, Samples& samples, const std::string& dump) {
   SessionProbe probe(subject);
   FirstScreen first = probe.firstScreen(milliseconds(10000));
   samples.add(first);
-  firstScreenBytes = first.output;
   Figures f;
   for (int attempt = 0;; ++attempt) {
     probe.settle();
@@ -209,6 +207,50 @@ std::string today() {
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
   return buffer;
+}
+
+// The first screens of zd-menu, zd-menu through zed and the peers (`programs`, in the table's order) and of the
+// floor, taking turns, and the full run of each.
+Report startUpFigures(const Subject* const programs[4], const Options& o, const std::string& item,
+                      const std::string& scratch, const std::vector<std::string>& env) {
+  // The floor of a first screen: a static program that only writes zd-menu's bytes, in one write; the bytes
+  // are those of a first run of zd-menu, which also warms the caches for all.
+  std::string menuBytes;
+  {
+    SessionProbe probe(*programs[0]);
+    menuBytes = probe.firstScreen(milliseconds(10000)).output;
+    probe.quit();
+  }
+  const std::string bytesFile = scratch + "/first-screen.out";
+  std::ofstream(bytesFile, std::ios::binary) << menuBytes;
+  const Subject oneWrite{"one write", {item, "--show", bytesFile}, env, scratch, "", menuComplete};
+
+  const Subject* subjects[5] = {programs[0], programs[1], programs[2], programs[3], &oneWrite};
+  Samples samples[5];
+  std::cerr << "zed-bench: " << o.runs << " start-up runs of each program and of the floor, a full run of each with "
+            << o.idleSeconds << " idle seconds, then " << o.runs << " relaunches through zed and through the loop\n";
+  // Start-up runs, the programs and the floor taking turns so that a busy moment of the machine hits all of them.
+  for (int i = 0; i + 1 < o.runs; ++i)
+    for (int s = 0; s < 5; ++s) {
+      SessionProbe probe(*subjects[s]);
+      samples[s].add(probe.firstScreen(milliseconds(10000)));
+      probe.quit();
+    }
+  Report report;
+  Figures* figures[4] = {&report.menu, &report.zed, &report.dialog, &report.whiptail};
+  for (int s = 0; s < 4; ++s) {
+    *figures[s] = fullRun(*subjects[s], o.idleSeconds, samples[s], o.dump);
+    figures[s]->start = spreadOf(samples[s].seconds);
+    std::vector<double> bytes = samples[s].bytes;
+    figures[s]->firstScreenBytes = static_cast<long>(spreadOf(bytes).median);
+  }
+  {
+    SessionProbe probe(oneWrite);
+    samples[4].add(probe.firstScreen(milliseconds(10000)));
+    probe.quit();
+  }
+  report.floor = spreadOf(samples[4].seconds);
+  return report;
 }
 
 int run(const Options& o) {
@@ -255,38 +297,9 @@ int run(const Options& o) {
   loopArgs.insert(loopArgs.end(), dialogArgs.begin(), dialogArgs.end());
   const Subject loop{"bash loop around dialog", loopArgs, env, scratch, "", dialogComplete};
 
-  const Subject* subjects[4] = {&menu, &zed, &dialog, &whiptail};
-  Samples samples[4];
-  std::cerr << "zed-bench: " << o.runs << " start-up runs of each program, a full run of each with " << o.idleSeconds
-            << " idle seconds, then " << o.runs << " relaunches through zed and through the loop\n";
-  // Start-up runs, the programs taking turns so that a busy moment of the machine hits all of them.
-  for (int i = 0; i + 1 < o.runs; ++i)
-    for (int s = 0; s < 4; ++s) {
-      SessionProbe probe(*subjects[s]);
-      samples[s].add(probe.firstScreen(milliseconds(10000)));
-      probe.quit();
-    }
-  Report report;
-  Figures* figures[4] = {&report.menu, &report.zed, &report.dialog, &report.whiptail};
-  std::string firstScreenBytes[4];
-  for (int s = 0; s < 4; ++s) {
-    *figures[s] = fullRun(*subjects[s], o.idleSeconds, samples[s], o.dump, firstScreenBytes[s]);
-    figures[s]->start = spreadOf(samples[s].seconds);
-    std::vector<double> bytes = samples[s].bytes;
-    figures[s]->firstScreenBytes = static_cast<long>(spreadOf(bytes).median);
-  }
-
-  // The floor of a first screen: a static program that only writes zd-menu's bytes, in one write.
-  const std::string bytesFile = scratch + "/first-screen.out";
-  std::ofstream(bytesFile, std::ios::binary) << firstScreenBytes[0];
-  const Subject oneWrite{"one write", {item, "--show", bytesFile}, env, scratch, "", menuComplete};
-  std::vector<double> oneWriteSeconds;
-  for (int i = 0; i < o.runs; ++i) {
-    SessionProbe probe(oneWrite);
-    oneWriteSeconds.push_back(probe.firstScreen(milliseconds(10000)).seconds);
-    probe.quit();
-  }
-  const Spread floor = spreadOf(oneWriteSeconds);
+  const Subject* programs[4] = {&menu, &zed, &dialog, &whiptail};
+  Report report = startUpFigures(programs, o, item, scratch, env);
+  const Spread& floor = report.floor;
 
   // Relaunches, zed and the loop taking turns.
   SessionProbe zedProbe(zed), loopProbe(loop);
@@ -308,13 +321,14 @@ int run(const Options& o) {
   report.dialog.enterToItem = spreadOf(enter[1]);
   report.dialog.itemToMenu = spreadOf(back[1]);
 
-  std::cout << "Taken " << today() << " on a machine with " << std::thread::hardware_concurrency()
-            << " cores (nproc); terminal 80 x 25, TERM=xterm-256color, LANG=C.UTF-8.\n\n"
-            << markdownTable(tableRows(report)) << "\n"
-            << "A static program that writes zd-menu's first-screen bytes in one write and does nothing else, measured "
-               "the same way: "
-            << spreadText(floor) << " ms, " << std::fixed << std::setprecision(2)
-            << floor.median / report.dialog.start.median << " × dialog's median.\n";
+  std::cout
+      << "Taken " << today() << " on a machine with " << std::thread::hardware_concurrency()
+      << " cores (nproc); terminal 80 x 25, TERM=xterm-256color, LANG=C.UTF-8.\n\n"
+      << markdownTable(tableRows(report)) << "\n"
+      << "The floor, a static program that writes zd-menu's first-screen bytes in one write and does nothing else, "
+         "measured the same way in turn with the others: "
+      << spreadText(floor) << " ms, " << std::fixed << std::setprecision(2) << floor.median / report.dialog.start.median
+      << " × dialog's median.\n";
   return 0;
 }
 
