@@ -338,8 +338,8 @@ BatchRunner::Flow BatchRunner::runRedirected(Batch& batch, const PipelineCommand
 // The commands of a pipe run at the same time, connected by pipes, as a shell runs them; the errorlevel is
 // then the last one's. A dry run, which opens nothing, takes them one after another.
 BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<PipelineCommand>& commands, int depth) {
-  Flow flow = Flow::Next;
   if (commands.size() == 1 || dryRun) {
+    Flow flow = Flow::Next;
     for (size_t i = 0; i < commands.size() && flow == Flow::Next; ++i) flow = runRedirected(batch, commands[i], depth);
     return flow;
   }
@@ -352,7 +352,10 @@ BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<Pipel
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
       tellHost(std::string("Cannot make a pipe: ") + std::strerror(errno));
-      for (size_t j = 0; j < n; ++j) closeIfOpen(in[j].fd), closeIfOpen(out[j].fd);
+      for (size_t j = 0; j < n; ++j) {
+        closeIfOpen(in[j].fd);
+        closeIfOpen(out[j].fd);
+      }
       return Flow::Next;
     }
     if (runs[i] && !out[i].redirected())
@@ -383,12 +386,12 @@ BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<Pipel
     std::optional<int> code = begun[i] ? starter_.finish(*begun[i]) : std::nullopt;
     if (i + 1 == n && code) errorLevel_ = *code;
   }
-  return flow;
+  return Flow::Next;
 }
 
 // Begins one command of a pipe: a host program in its own process; an internal command or a batch file
-// beside it, where the starter puts it (in a copy of the launcher: what it changes, the directory, ECHO,
-// the errorlevel, stays there, as in a shell). nullopt when nothing was begun.
+// beside it, where the starter puts it (the host's in a copy of the launcher, so that what it changes, the
+// directory, ECHO, the errorlevel, stays there, as in a shell). nullopt when nothing was begun.
 std::optional<ProgramStarter::Running> BatchRunner::beginCommand(Batch& batch, const std::string& text, int depth,
                                                                  const std::vector<int>& others) {
   std::pair<std::string, std::string> nameAndTail = programAndTail(text);

@@ -198,7 +198,12 @@ ProgramStarter::Running HostProgramStarter::beside(const std::function<int()>& w
   if (pid == 0) {
     for (volatile sig_atomic_t& slot : runningNow) slot = 0;  // the launcher's programs are not this copy's
     for (int fd : notItsOwn) ::close(fd);
-    int code = work();
+    int code = 255;
+    try {
+      code = work();
+    } catch (...) {
+      // Nothing may unwind into the launcher's own frames, which this copy shares up to here.
+    }
     errors_.flush();
     ::_exit(code & 255);
   }
