@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/editor_test_rig.h"
+#include "testsupport/screen_text.h"
 
 namespace zed {
 namespace {
@@ -53,6 +54,44 @@ TEST(ItemScreen, FirstEntryDrawsPageOneWithTheLeftTitleMarked) {
   EXPECT_TRUE(rig.allAttr(24, 3, 80, 0x07));
   EXPECT_EQ(rig.p->editPage, 1);
   EXPECT_EQ(rig.p->editMode, 0);
+}
+
+TEST(ItemScreen, PageTwoAsAPicture) {
+  Menu menu = test::numberedMenu();
+  menu.item(6, 2).pauseAfter = 1;
+  menu.item(8, 1).title = "A title of more than twenty-seven characters";
+  EditorRig rig(menu);
+  rig.run("PgDn\nDown\nDown\nRight\n");
+  ASSERT_FALSE(rig.exitCode);
+  // Page 2 on the right column's file name field: its text on row 24, its pause on row 25, a long title cut
+  // with its overflow mark.
+  EXPECT_EQ(test::screenPicture(*rig.pc), test::picture(R"(
+Title     :T11                         Title     :T12
+Path      :P11                         Path      :P12
+Filename  :F11                         Filename  :F12
+────────────────────────────────────────────────────────────────────────────────
+Title     :T13                         Title     :T14
+Path      :P13                         Path      :P14
+Filename  :F13                         Filename  :F14
+────────────────────────────────────────────────────────────────────────────────
+Title     :A title of more than twenty»Title     :T16
+Path      :P15                         Path      :P16
+Filename  :F15                         Filename  :F16
+────────────────────────────────────────────────────────────────────────────────
+Title     :T17                         Title     :T18
+Path      :P17                         Path      :P18
+Filename  :F17                         Filename  :F18
+────────────────────────────────────────────────────────────────────────────────
+Title     :T19                         Title     :T20
+Path      :P19                         Path      :P20
+Filename  :F19                         Filename  :F20
+────────────────────────────────────────────────────────────────────────────────
+Use Pg Up, and Pg Dn to scroll pages. Press Alt-C for menu colors. Page # 2
+Mouse is not active at this time. Press the asterik (*) key to Blank an entry.
+Press Alt-Q to quit. Press Alt-P to toggle a pause after running the item.
+F12█████████████████████████████████████████████████████████████████████████████
+Executable filename: .BAT .COM or .EXE Example: GO.BAT         Pause after: Yes
+)"));
 }
 
 TEST(ItemScreen, EntryTakesTheHighlightSetUnlessTheColourEditorHasBeenOpened) {

@@ -50,6 +50,40 @@ TEST(HelpScreen, Layout) {
   EXPECT_EQ(r.pc->inner().pointerLevel(), -1);
 }
 
+TEST(HelpScreen, TheWholeScreenAsAPicture) {
+  MenuRig rig;
+  rig.menu.item(1, 1).title = "Editor";
+  MenuRun r = rig.run("\"h\"");
+  ASSERT_TRUE(r.stopped);
+  EXPECT_EQ(screenPicture(*r.pc), picture(R"(
+Help                                                                 Version 1.0
+
+Instructions
+Use the arrow keys or single clicks of the mouse to highlight the program
+you wish to use. Press enter or double-click with the mouse to run the
+highlighted menu item. Press ESC to exit the program. For more detailed
+help and information, read the info file, READ-ZED.TXT.
+
+zed program menu, version 1.0.
+Documentation: the information file READ-ZED.TXT
+and the manual pages zed(1) and zd-menu(1).
+
+
+
+
+
+
+
+
+
+
+
+
+
+Press space bar to return to menu.           zed program menu 1.0 - READ-ZED.TXT
+)"));
+}
+
 TEST(HelpScreen, OpenedByEitherLetterOrADoubleClickAndLeftOnlyByTheSpaceBar) {
   const std::string ignored = "Esc\nEnter\n\"x\"\n\"H\"\nUp\nDown\nPgDn\nCtrl-Space\nMouse 5 22 down\nMouse 5 22 up\n";
   struct Case {

@@ -71,6 +71,44 @@ TEST(MainScreen, FinishedScreenCellByCell) {
   EXPECT_EQ(b.pointerLevel, 0);  // shown
 }
 
+TEST(MainScreen, TheWholeScreenAsAPicture) {
+  MenuRig rig;
+  rig.menu.item(1, 1).title = "Word processor";
+  rig.menu.item(1, 2).title = "Games";
+  rig.menu.item(3, 1).title = "Spreadsheet";
+  rig.menu.item(10, 2).title = "Last";
+  MenuRun r = rig.run("Wait 0.1\nCapsLock\nWait 0.1");
+  ASSERT_TRUE(r.stopped);
+  // The status line shows the virtual PC's clock, the pointer where the driver's reset put it, and Caps Lock.
+  EXPECT_EQ(screenPicture(*r.pc), picture(R"(
+╔══════════════════════════════════════╦══════════════════════════════════════╗
+║Word processor                        ║Games                                 ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║Spreadsheet                           ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║Last                                  ║
+╚══════════════════════════════════════╩══════════════════════════════════════╝
+Press the "H" key for help.           Version 1.0
+Press the ESC key to exit.            zed program menu 1.0 - see READ-ZED.TXT
+Time       Weekday   Date       Month     Mouse   Keys
+12:00:00AM Saturday  01-01-2000 January   0 41 13 CL
+)"));
+}
+
 TEST(MainScreen, EmptyMenuShowsABlankHighlightBar) {
   MenuRig rig;
   BuiltScreen b = rig.build();

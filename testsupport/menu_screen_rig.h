@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "app/program.h"
-#include "console/cp437.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
 #include "menuload/locate.h"
 #include "menuscreen/menuscreen.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/screen_text.h"
 
 namespace zed::test {
 
@@ -71,9 +71,7 @@ class WatchPc : public Pc {
   }
   // Columns `first` to `last` of a row as Unicode.
   std::string text(int row, int first = 1, int last = kScreenColumns) const {
-    std::string bytes;
-    for (int c = first; c <= last; ++c) bytes += static_cast<char>(charAt(row, c));
-    return cp437ToUtf8(bytes);
+    return screenText(*this, row, first, last);
   }
   // The whole screen as Unicode, one line per row.
   std::string screen() const {
