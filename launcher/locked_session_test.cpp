@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -279,6 +280,77 @@ TEST_F(LockedSession, AnItemsStartAndEndGoToTheSystemLog) {
                                std::regex(": exit status 7 after [0-9]+\\.[0-9]{3} s")))
       << end[2];
   EXPECT_EQ(got.find("secret-output"), std::string::npos) << got;
+}
+
+// In a mount namespace of the test's own, /etc with an overlay, so that a system setting can be put in place
+// without touching the real one.
+std::string etcWithSetting(const std::string& scratch, const std::string& setting) {
+  const std::string layer = scratch + "/etc-layer";
+  ::mkdir(layer.c_str(), 0755);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", layer.c_str(), "tmpfs", 0, "mode=755") != 0)
+    return std::string("no mount namespace: ") + std::strerror(errno);
+  ::mkdir((layer + "/upper").c_str(), 0755);
+  ::mkdir((layer + "/work").c_str(), 0755);
+  const std::string options = "lowerdir=/etc,upperdir=" + layer + "/upper,workdir=" + layer + "/work";
+  if (::mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0)
+    return std::string("no overlay on /etc: ") + std::strerror(errno);
+  ::mkdir("/etc/zed", 0755);
+  std::ofstream("/etc/zed/zed.toml") << setting;
+  ::chmod("/etc/zed/zed.toml", 0644);
+  return "";
+}
+
+// The system setting locks uid 4242 and no one else: as a login shell ("-zed") its menu is locked, and
+// "zed -c" (ssh host command, scp, sftp) is refused to it but runs for uid 4243.
+TEST_F(LockedSession, TheSystemSettingLocksALoginShellAndRefusesItsCommandLines) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string said = etcWithSetting(scratch.str(), "locked_users = [4242]\n");
+    int code = said.empty() ? 0 : 77;
+    auto check = [&](bool ok, const std::string& what) {
+      if (!ok) {
+        said += what + "\n";
+        code = 1;
+      }
+    };
+    if (code == 0) {
+      const std::string dir = "cd " + scratch.str() + " && ";
+      ChildResult refused = runChild({"/bin/sh", "-c", dir + asOperator("-c 'touch home/escaped'")});
+      check(refused.status == 1 &&
+                refused.err == "zed: this menu is locked: it runs no command line (-c); use the menu\n",
+            "-c as 4242: " + std::to_string(refused.status) + " " + refused.err);
+      check(!scratch.exists("home/escaped"), "-c as 4242 ran");
+      std::string other = asOperator("-c 'id -u'");
+      other.replace(other.find("--reuid=4242 --regid=4242"), 25, "--reuid=4243 --regid=4243");
+      ChildResult ran = runChild({"/bin/sh", "-c", dir + other});
+      check(ran.status == 0 && ran.out == "4243\n",
+            "-c as 4243: " + std::to_string(ran.status) + " " + ran.out + ran.err);
+      std::string login = asOperator("");
+      login.replace(login.find(bin + "/zed"), bin.size() + 4, "bash -c 'exec -a -zed " + bin + "/zed'");
+      auto t = std::make_unique<TmuxSession>(80, 25, dir + login + "; echo ZED-EXIT $?; sleep 600",
+                                             std::vector<std::string>{});
+      check(showsMenuWith(*t, "Sleeper"), "no menu:\n" + t->screen());
+      t->keys({"M-e", "Escape"});
+      check(t->waitForText("ZED-EXIT 0") && t->screen().find("Title") == std::string::npos,
+            "Alt-E was not dropped:\n" + t->screen());
+    }
+    if (::write(report[1], said.data(), said.size()) < 0) code = 1;
+    ::_exit(code);
+  }
+  ::close(report[1]);
+  std::string got;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << got;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
 }
 
 }  // namespace
