@@ -48,17 +48,50 @@ std::string logText(const std::string& text) {
   return out;
 }
 
-std::optional<int> LoggingStarter::start(const ProgramLaunch& launch) {
-  const std::string item = "user " + logText(record_.user) + " menu " + logText(record_.menuFile) + " item \"" +
-                           logText(record_.title) + "\" directory " + logText(launch.hostDirectory) +
-                           " program line \"" + logText(cp437ToUtf8(launch.programLine)) + "\"";
-  sink_.write(LOG_INFO, "started: " + item);
-  timespec start;
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  std::optional<int> code = inner_.start(launch);
+std::string LoggingStarter::describe(const ProgramLaunch& launch) const {
+  return "user " + logText(record_.user) + " menu " + logText(record_.menuFile) + " item \"" + logText(record_.title) +
+         "\" directory " + logText(launch.hostDirectory) + " program line \"" +
+         logText(cp437ToUtf8(launch.programLine)) + "\"";
+}
+
+void LoggingStarter::recordEnd(const std::string& item, const timespec& at, std::optional<int> code) {
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", secondsSince(start));
+  std::snprintf(seconds, sizeof seconds, "%.3f", secondsSince(at));
   sink_.write(LOG_INFO, "ended: " + item + ": " + statusText(code) + " after " + seconds + " s");
+}
+
+std::optional<int> LoggingStarter::start(const ProgramLaunch& launch) {
+  std::optional<Running> begun = begin(launch);
+  return begun ? finish(*begun) : std::nullopt;
+}
+
+std::optional<ProgramStarter::Running> LoggingStarter::begin(const ProgramLaunch& launch) {
+  Started started{-1, describe(launch), {}};
+  sink_.write(LOG_INFO, "started: " + started.item);
+  ::clock_gettime(CLOCK_MONOTONIC, &started.at);
+  std::optional<Running> begun = inner_.begin(launch);
+  if (!begun || begun->process < 0) {  // not started, or already run to its end
+    recordEnd(started.item, started.at, begun ? begun->exitCode : std::nullopt);
+    return begun;
+  }
+  started.process = begun->process;
+  running_.push_back(std::move(started));
+  return begun;
+}
+
+// The launcher's own command of a pipe: the programs it starts are recorded where it runs.
+ProgramStarter::Running LoggingStarter::beside(const std::function<int()>& work, const std::vector<int>& notItsOwn) {
+  return inner_.beside(work, notItsOwn);
+}
+
+std::optional<int> LoggingStarter::finish(const Running& running) {
+  std::optional<int> code = inner_.finish(running);
+  for (auto it = running_.begin(); it != running_.end(); ++it) {
+    if (it->process != running.process) continue;
+    recordEnd(it->item, it->at, code);
+    running_.erase(it);
+    break;
+  }
   return code;
 }
 

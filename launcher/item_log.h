@@ -4,7 +4,10 @@
 // and how long it ran. Never the item's output.
 #pragma once
 
+#include <time.h>
+
 #include <string>
+#include <vector>
 
 #include "launcher/batch_runner.h"
 
@@ -32,17 +35,30 @@ struct ItemRecord {
   std::string title;     // the item's title, UTF-8
 };
 
-// Starts each program through `inner` and records its start and end in `sink`.
+// Starts each program through `inner` and records its start and end in `sink`; the programs of a pipe
+// too, each side by side with the others as `inner` runs them.
 class LoggingStarter : public ProgramStarter {
  public:
   LoggingStarter(ProgramStarter& inner, LogSink& sink, ItemRecord record)
       : inner_(inner), sink_(sink), record_(std::move(record)) {}
   std::optional<int> start(const ProgramLaunch& launch) override;
+  std::optional<Running> begin(const ProgramLaunch& launch) override;
+  Running beside(const std::function<int()>& work, const std::vector<int>& notItsOwn) override;
+  std::optional<int> finish(const Running& running) override;
 
  private:
+  struct Started {
+    int process;
+    std::string item;  // what the records say of it
+    timespec at;
+  };
+  std::string describe(const ProgramLaunch& launch) const;
+  void recordEnd(const std::string& item, const timespec& at, std::optional<int> code);
+
   ProgramStarter& inner_;
   LogSink& sink_;
   ItemRecord record_;
+  std::vector<Started> running_;  // begun and not yet finished
 };
 
 // A text for a record: control characters (a title or program line could hold any) as \xNN, so that one

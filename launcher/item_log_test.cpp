@@ -83,6 +83,35 @@ TEST(ItemLog, AnEndBySignalOrAFailedStartIsSaid) {
   }
 }
 
+// The programs of a pipe run side by side under the record as well, each with its start and end.
+TEST(ItemLog, EachProgramOfAPipeIsRecordedAndTheyRunSideBySide) {
+  std::ostringstream errors;
+  HostProgramStarter host(errors);
+  RecordingSink sink;
+  LoggingStarter logged(host, sink, {"op", "/m/M.ZDL", "T"});
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  // The first writes more than a pipe holds: it ends only because the second reads at the same time.
+  ProgramLaunch writer = launchOf("yes | head", "/bin/sh", {"sh", "-c", "head -c 1000000 /dev/zero; exit 3"});
+  writer.output = ends[1];
+  writer.hostDirectory = "";
+  ProgramLaunch reader = launchOf("yes | head", "/bin/sh", {"sh", "-c", "cat >/dev/null; exit 4"});
+  reader.input = ends[0];
+  reader.hostDirectory = "";
+  auto first = logged.begin(writer);
+  auto second = logged.begin(reader);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(logged.finish(*first), 3);
+  EXPECT_EQ(logged.finish(*second), 4);
+  ASSERT_EQ(sink.records.size(), 4u);
+  EXPECT_EQ(sink.records[0].second.substr(0, 8), "started:");
+  EXPECT_EQ(sink.records[1].second.substr(0, 8), "started:");
+  EXPECT_NE(sink.records[2].second.find(": exit status 3 after "), std::string::npos) << sink.records[2].second;
+  EXPECT_NE(sink.records[3].second.find(": exit status 4 after "), std::string::npos) << sink.records[3].second;
+}
+
 // A title or program line with a line break would forge a record of its own.
 TEST(ItemLog, ControlCharactersCannotMakeARecordOfTheirOwn) {
   EXPECT_EQ(logText("a\nzed[1]: started: b\tc\\d\x7f"), "a\\x0Azed[1]: started: b\\x09c\\x5Cd\\x7F");
