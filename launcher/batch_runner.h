@@ -41,7 +41,9 @@ class ProgramStarter {
   virtual std::optional<int> start(const ProgramLaunch& launch) = 0;
 
   // The commands of a pipe run side by side: each is begun, then all are finished. `Running` is one begun:
-  // a process to wait for, or the exit code of one already run to its end.
+  // a process to wait for, or the exit code of one already run to its end. The defaults run each to its end
+  // in turn, which suits a starter that starts nothing; one that wraps another passes all three on, or the
+  // first command of a pipe that writes more than a pipe holds would wait for ever.
   struct Running {
     int process = -1;
     std::optional<int> exitCode;
