@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zed {
@@ -63,6 +65,13 @@ class Pc {
     bool operator==(const Cell&) const = default;
   };
   Cell focus() const { return focus_; }
+
+  // What the program does when its terminal goes away, before it ends (keeping edits no screen can save
+  // any more); the front end runs it once, from a read of the keyboard, then ends the program.
+  void setHangUpHook(std::function<void()> hook) { hangUpHook_ = std::move(hook); }
+  void runHangUpHook() {
+    if (std::function<void()> hook = std::exchange(hangUpHook_, nullptr)) hook();
+  }
   // The rows the screen on show can do without (a separator, a frame or blank row), in the order a terminal
   // with fewer than 25 rows leaves them out.
   void setSpareRows(std::initializer_list<int> rows) { spareRows_.assign(rows); }
@@ -75,6 +84,7 @@ class Pc {
 
  private:
   Cell focus_;
+  std::function<void()> hangUpHook_;
   std::vector<int> spareRows_;
 };
 

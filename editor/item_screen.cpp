@@ -10,6 +10,7 @@
 #include "editor/editor_io.h"
 #include "editor/field_editor.h"
 #include "editor/leave_dialog.h"
+#include "save/save.h"
 
 namespace zed {
 
@@ -264,6 +265,7 @@ void markValueCells(Program& p, uint8_t attribute) {
 
 void enterEditor(Program& p) {
   p.menuAtEditorStart = p.menu;
+  p.con.pc().setHangUpHook([&p] { keepHungUpEdits(p); });
   for (;;) {
     entry(p);
     runItemScreen(p);

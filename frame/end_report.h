@@ -21,6 +21,8 @@ inline constexpr char kMenuFileError[] = "menu-file-error";  // "Menu file error
 inline constexpr char kEarlyError[] = "early-error";         // the start-up error screen, left with ESC
 inline constexpr char kAbnormal[] = "abnormal-termination";
 inline constexpr char kNoNewMenuDirectory[] = "no-new-menu-directory";  // "cd" too long to read back
+// Not a screen: the terminal went away while the menu was being edited (a note left for zed's next start).
+inline constexpr char kHungUp[] = "hung-up";
 }  // namespace endscreen
 
 struct EndReport {

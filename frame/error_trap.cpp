@@ -68,7 +68,8 @@ void errorTrap(Program& p, const RuntimeError& e) {
 int runProgram(Pc& pc, const std::function<void(Program&)>& body) {
   Console con(pc);
   for (;;) {
-    Program p(con);  // a start-over begins with every value at its start value
+    Program p(con);             // a start-over begins with every value at its start value
+    pc.setHangUpHook(nullptr);  // a hook of an earlier start saw a record that is gone
     try {
       try {
         body(p);
@@ -78,6 +79,7 @@ int runProgram(Pc& pc, const std::function<void(Program&)>& body) {
       } catch (const RestartProgram&) {
       }
     } catch (const ProgramEnd& end) {
+      pc.setHangUpHook(nullptr);
       return end.exitCode;
     }
   }

@@ -17,6 +17,14 @@ std::string list(const std::vector<std::string>& dirs) {
   return text;
 }
 
+// "; the edits are kept in ..." and the commands that put the kept pair over `target` and its batch.
+std::string keptEdits(const EndReport& r, const std::string& target) {
+  const std::string copyBatch = batchBeside(r.unsavedMenuFile);
+  return "; the edits are kept in " + r.unsavedMenuFile + " and " + copyBatch + "; to install them: cp " +
+         shellWord(r.unsavedMenuFile) + " " + shellWord(target) + " && cp " + shellWord(copyBatch) + " " +
+         shellWord(batchBeside(target));
+}
+
 std::string becauseOf(const EndReport& r) {
   if (!r.reason.empty()) return r.failedFile.empty() ? r.reason : r.failedFile + ": " + r.reason;
   return r.error ? "run-time error " + std::to_string(r.error) : "an error";
@@ -52,18 +60,17 @@ std::string errorLine(const EndReport& r) {
   if (s == endscreen::kNoNewMenuDirectory)
     return "zed: no directory for the new menu: the current directory's DOS name is too long to read back; "
            "start 'zed /N' from another directory";
+  if (s == endscreen::kHungUp)
+    return "zed: the terminal went away while " + r.menuFile + " was being edited" + keptEdits(r, r.menuFile);
   if (s == endscreen::kMenuFileError) {
     if (!r.unsavedMenuFile.empty()) {
-      const std::string copyBatch = batchBeside(r.unsavedMenuFile);
       const std::string file = r.failedFile.empty() ? r.menuFile : r.failedFile;
       // A menu file named without a directory is the one in the directory of the file that was refused.
       std::string target = r.menuFile.find('/') != std::string::npos
                                ? r.menuFile
                                : std::filesystem::path(file).parent_path().string() + "/" + r.menuFile;
       return "zed: cannot save " + file + ": " +
-             (r.reason.empty() ? "run-time error " + std::to_string(r.error) : r.reason) + "; the edits are kept in " +
-             r.unsavedMenuFile + " and " + copyBatch + "; to install them: cp " + shellWord(r.unsavedMenuFile) + " " +
-             shellWord(target) + " && cp " + shellWord(copyBatch) + " " + shellWord(batchBeside(target));
+             (r.reason.empty() ? "run-time error " + std::to_string(r.error) : r.reason) + keptEdits(r, target);
     }
     if (!r.failedFile.empty() && !r.reason.empty()) return "zed: menu file error: " + becauseOf(r);
     return "zed: menu file error in " + r.menuFile + " (" + becauseOf(r) + ")";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "menudata/menu.h"
 #include "save/save.h"
@@ -58,6 +59,9 @@ pid_t descendantNamed(pid_t root, const std::string& name) {
   }
   return 0;
 }
+
+// The pane's text with wrapped lines joined, as the program wrote them (blanks at a wrap kept).
+std::string unwrapped(TmuxSession& t) { return t.tmux({"capture-pane", "-p", "-J", "-t", "0"}); }
 
 class TerminalSession : public ::testing::Test {
  protected:
@@ -169,8 +173,7 @@ TEST_F(TerminalSession, ANewMenuIsSavedInTheUsersMenuDirectoryAndFoundFromAnywhe
     t->keys({"Enter"});
     expectTerminalGivenBack(*t, "ZED-EXIT 0");
     // One line, where the menu went and how to open it; no warning.
-    std::string joined;
-    for (const std::string& row : t->rows()) joined += row;
+    const std::string joined = unwrapped(*t);
     const std::string saved =
         "zed: saved DEFLTMNU in " + fs::canonical(scratch.path()).string() + "/" + home + "; open it with: zed";
     EXPECT_NE(joined.find(saved), std::string::npos) << t->screen();
@@ -355,8 +358,7 @@ TEST_F(TerminalSession, SaveAsSaysWhereTheMenuWentAndKeepsThePairItReplaced) {
   expectTerminalGivenBack(*t, "ZED-EXIT 0");
   EXPECT_EQ(decodeMenuFile(scratch.read("menus/WORK.ZDL"))->item(1, 1).title, "Changedlo");  // typed over "Say hello"
 
-  std::string joined;
-  for (const std::string& row : t->rows()) joined += row;
+  const std::string joined = unwrapped(*t);
   const std::string menus = scratch.str() + "/menus";
   EXPECT_NE(joined.find("zed: saved WORK in " + menus + "; open it with: cd " + menus + " && zed /Z /S WORK"),
             std::string::npos)
@@ -468,6 +470,60 @@ TEST_F(TerminalSession, AMenuProgramKilledOutrightLeavesTheTerminalModesAsTheyWe
   std::string joined;  // the line lands where the menu left the cursor, and may wrap
   for (const std::string& row : t->rows()) joined += row;
   EXPECT_NE(joined.find("zd-menu was ended by signal 9 (Killed)"), std::string::npos) << t->screen();
+}
+
+// A hang-up while the menu is being edited (SIGHUP, or the terminal closed) keeps the edits as a failed save
+// does, and the next start of zed says where they are before the menu covers the screen.
+TEST_F(TerminalSession, AHangUpInTheEditorKeepsTheEditsAndTheNextStartSaysWhere) {
+  const fs::path state = scratch.path() / "home/.local/state/zed";
+  for (const bool closeTerminal : {false, true}) {
+    SCOPED_TRACE(closeTerminal ? "the terminal closed" : "SIGHUP");
+    auto t = start();
+    ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+    t->keys({"M-e"});
+    ASSERT_TRUE(t->waitForText("Title     :")) << t->screen();
+    t->keys({"Enter"});
+    t->type("Kept edit");
+    t->keys({"Enter"});
+    ASSERT_TRUE(t->waitForText("Kept edit")) << t->screen();
+    pid_t menu = descendantNamed(std::stoi(t->show("#{pane_pid}")), "zd-menu");
+    ASSERT_GT(menu, 0);
+    if (closeTerminal)
+      t->tmux({"kill-server"});
+    else
+      ::kill(menu, SIGHUP);
+    ASSERT_TRUE(t->waitFor([&](const std::string&) { return fs::exists(state / "notes"); })) << t->screen();
+    for (int i = 0; i < 50 && ::kill(menu, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    t.reset();
+
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(state / "unsaved")) kept.push_back(e.path().string());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 2u);
+    std::optional<Menu> edited = decodeMenuFile(scratch.read(fs::path(kept[1]).lexically_relative(scratch.path())));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->item(1, 1).title, "Kept edit");
+    EXPECT_EQ(scratch.read(fs::path(kept[0]).lexically_relative(scratch.path())), launchBatchText(*edited));
+
+    auto again = start();
+    ASSERT_TRUE(again->waitForText("Press any key for the menu.")) << again->screen();
+    const std::string joined = unwrapped(*again);
+    const std::string menuFile = scratch.str() + "/menus/DEFLTMNU.ZDL";
+    EXPECT_NE(
+        joined.find("zed: the terminal went away while " + menuFile + " was being edited; the edits are kept in " +
+                    kept[1] + " and " + kept[0] + "; to install them: cp " + kept[1] + " " + menuFile + " && cp " +
+                    kept[0] + " " + scratch.str() + "/menus/DEFLTMNU.BAT"),
+        std::string::npos)
+        << again->screen();
+    again->keys({"Space"});
+    ASSERT_TRUE(again->waitFor(menuShown)) << again->screen();
+    EXPECT_EQ(again->rows()[1].rfind("║Say hello", 0), 0u) << again->screen();  // the menu file as it was
+    again->keys({"Escape"});
+    EXPECT_TRUE(again->waitForText("ZED-EXIT 0")) << again->screen();
+    EXPECT_TRUE(fs::is_empty(state / "notes"));  // said once
+    fs::remove_all(state);
+    fs::remove(scratch.path() / "stty.after");
+  }
 }
 
 // A terminal that goes away (its window closed, the connection dropped) ends the menu: nothing is left

@@ -18,12 +18,14 @@
 
 #include "app/menu_main.h"
 #include "console/dos.h"
+#include "console/dos_file_commit.h"
 #include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "launcher/batch_runner.h"
 #include "launcher/doc_dir.h"
 #include "launcher/early_menu.h"
 #include "launcher/error_line.h"
+#include "launcher/hang_up_note.h"
 #include "launcher/item_log.h"
 #include "launcher/launch_batch_locator.h"
 #include "launcher/launch_loop.h"
@@ -311,6 +313,20 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
   std::cout.flush();
 }
 
+// Edits kept when the terminal went away during an earlier run are told of before the menu covers the
+// screen, and wait for a key to be read.
+void showHangUpNotes(const Session& session) {
+  zed::Dos dos(zed::HostDosView(session.drives, session.startDirectory), session.environment, "");
+  std::optional<std::string> state = zed::DosFileCommit(dos).stateDirectory();
+  if (!state) return;
+  const std::vector<std::string> lines = zed::takeHangUpNotes(*state);
+  if (lines.empty()) return;
+  for (const std::string& line : lines) std::cout << line << '\n';
+  std::cout << "Press any key for the menu." << std::flush;
+  zed::waitForAnyKey();
+  std::cout << std::endl;
+}
+
 // The menu, its items and the menu again until the user leaves; zed's exit code.
 int runMenuLoop(const zed::ZedOptions& options, const zed::Restrictions& restrictions,
                 std::map<std::string, std::string> environment, const char* argv0, zed::EarlyMenu& early,
@@ -341,6 +357,7 @@ int runMenuLoop(const zed::ZedOptions& options, const zed::Restrictions& restric
       withMenuHome(hostEnvironmentEntries(), session.drives, session.menuProgram, atExit, &session.menuHome);
 
   if (!firstMenuMayBeShown(session)) return 1;
+  showHangUpNotes(session);
 
   LauncherSteps steps;
   steps.runMenu = [&](bool pause) { return runMenu(session, pause); };

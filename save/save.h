@@ -50,6 +50,11 @@ void keepUnsavedMenu(Program& p, const MenuFileBytes& bytes);
 // written in the state directory's discarded/ and tells the launcher where (or that it could not).
 void keepDiscardedEdits(Program& p);
 
+// The terminal went away while the editor ran: when the menu was changed since the editor opened, keeps the
+// pair a save would have written in the state directory's unsaved/, as a failed save does, and leaves a
+// note in its notes/ (an end report, endscreen::kHungUp) for zed to show at its next start.
+void keepHungUpEdits(Program& p);
+
 // Writes the menu file and the launch batch, tells the launcher what was saved, restores Num Lock and ends
 // the program (3, or 1 for a new menu). `keepReplaced` (Save As): the pair it replaces, when there is one,
 // is kept in the state directory's replaced/ first.

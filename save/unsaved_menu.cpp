@@ -42,4 +42,14 @@ void keepDiscardedEdits(Program& p) {
   reportEnd(p, report);
 }
 
+void keepHungUpEdits(Program& p) {
+  const Menu edited = menuAsStored(p);
+  if (edited == p.menuAtEditorStart) return;
+  EndReport note = endReportFor(p, endscreen::kHungUp);
+  note.unsavedMenuFile = keepMenuPair(p, "unsaved", {encodeMenuFile(edited), launchBatchText(edited)}, 0);
+  if (note.unsavedMenuFile.empty()) return;
+  const std::string name = note.unsavedMenuFile.substr(note.unsavedMenuFile.rfind('/') + 1);
+  DosFileCommit(p.con.dos()).keepCopies("notes", name.substr(0, name.size() - 4), {{".TXT", encodeEndReport(note)}});
+}
+
 }  // namespace zed

@@ -50,12 +50,6 @@ bool terminalHungUp() {
   return ::poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-// Nothing can be shown or read any more: end as a hang-up of the terminal does.
-[[noreturn]] void endOnHangUp() {
-  ::raise(SIGHUP);
-  ::_exit(128 + SIGHUP);
-}
-
 bool xtermLike() {
   const char* term = std::getenv("TERM");
   return term && std::strncmp(term, "xterm", 5) == 0;
@@ -78,6 +72,7 @@ struct TerminalInput::State {
   RowFold fold;
   bool blind = false;
   bool leaveRequested = false;
+  bool hungUp = false;  // the terminal's other end has gone
 
   void take(const std::vector<TerminalEvent>& events, Pumped& result) {
     for (const TerminalEvent& e : events) {
@@ -152,12 +147,15 @@ bool TerminalInput::State::readAvailable(Pumped& result) {
   for (int n = 0; n < 64; ++n) {
     struct pollfd in = {STDIN_FILENO, POLLIN, 0};
     if (::poll(&in, 1, 0) <= 0) break;
-    if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) endOnHangUp();
+    if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      hungUp = true;
+      break;
+    }
     char buffer[4096];
     ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) {
-      if (terminalHungUp() || got == 0) endOnHangUp();
+      hungUp = hungUp || terminalHungUp() || got == 0;
       break;
     }
     any = true;
@@ -167,9 +165,12 @@ bool TerminalInput::State::readAvailable(Pumped& result) {
   return any;
 }
 
+bool TerminalInput::hungUp() const { return s_->hungUp || s_->session.hungUp(); }
+
 TerminalInput::Pumped TerminalInput::pump(int waitMs) {
   State& s = *s_;
   Pumped result;
+  if (hungUp()) return result;
   if (s.readAvailable(result)) waitMs = 0;
   if (s.decoder.holding()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(s.lastByte + kEscapeDelay - Clock::now()).count();
@@ -178,8 +179,8 @@ TerminalInput::Pumped TerminalInput::pump(int waitMs) {
   if (waitMs > 0) {
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {s.session.wakeDescriptor(), POLLIN, 0}};
     int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, waitMs);
-    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) endOnHangUp();
-    if (r > 0 && (fds[0].revents & POLLIN)) s.readAvailable(result);
+    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) s.hungUp = true;
+    if (r > 0 && !s.hungUp && (fds[0].revents & POLLIN)) s.readAvailable(result);
   }
   if (s.decoder.holding() && Clock::now() - s.lastByte >= kEscapeDelay) s.take(s.decoder.timeout(), result);
   if (s.session.resized()) {

@@ -1,7 +1,6 @@
 // The terminal's keyboard and mouse as the PC's: the bytes the terminal sends, read from standard input
 // (ncurses never reads it), decoded into keys queued in DOS form and mouse reports for the mouse driver;
-// the terminal's modes for mouse reports and for Alt sent as ESC; the end of the program when the terminal
-// has gone.
+// the terminal's modes for mouse reports and for Alt sent as ESC; whether the terminal has gone.
 #pragma once
 
 #include <memory>
@@ -31,8 +30,10 @@ class TerminalInput {
     bool events = false;   // keys or mouse reports came
   };
   // Reads what the terminal has sent, waiting up to `waitMs` for the first of it (less while the bytes of
-  // an escape sequence wait for the rest); ends the program when the terminal has hung up.
+  // an escape sequence wait for the rest); reads nothing more once the terminal has hung up.
   Pumped pump(int waitMs);
+  // The terminal has gone (its other end closed, or SIGHUP came): nothing can be shown or read any more.
+  bool hungUp() const;
 
   // The next key read, if any.
   std::optional<DosKey> nextKey();

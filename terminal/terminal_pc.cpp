@@ -1,5 +1,8 @@
 #include "terminal/terminal_pc.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <time.h>
 
 #include <algorithm>
@@ -130,6 +133,13 @@ std::string TerminalPc::readKey() {
       s.allChanged = true;
       s.update(*this);
     }
+  }
+  // The terminal has gone: the program keeps what it would lose, then ends as a hang-up ends it.
+  if (s.input.hungUp()) {
+    runHangUpHook();
+    ::signal(SIGHUP, SIG_DFL);
+    ::raise(SIGHUP);
+    ::_exit(128 + SIGHUP);
   }
   // Ctrl-C under the size notice: the program ends as on ESC from the menu, and nothing is saved.
   if (s.input.leaveRequested()) {

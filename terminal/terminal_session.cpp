@@ -47,19 +47,36 @@ void onSizeChange(int) {
   errno = saved;
 }
 
+// SIGHUP (the terminal closed) is noted and wakes the wait for input, so that the program can keep what it
+// would lose before it ends; one that does not read the terminal again soon is ended by the alarm.
+volatile sig_atomic_t gHungUp = 0;
+constexpr unsigned kHangUpGraceSeconds = 5;
+
+void onHangUp(int) {
+  gHungUp = 1;
+  ::alarm(kHangUpGraceSeconds);
+  int saved = errno;
+  char b = 1;
+  ssize_t ignored = ::write(gWakePipe[1], &b, 1);
+  (void)ignored;
+  errno = saved;
+}
+
 void installSignalHandlers() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = onFatalSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaction(sig, &sa, nullptr);
-
-  if (gWakePipe[0] < 0 && ::pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) gWakePipe[0] = gWakePipe[1] = -1;
-  if (gWakePipe[0] >= 0) {
-    sa.sa_handler = onSizeChange;
+  for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+  const bool noted = gWakePipe[0] >= 0 || ::pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) == 0;
+  if (!noted) gWakePipe[0] = gWakePipe[1] = -1;
+  sigaction(SIGHUP, &sa, nullptr);  // without a wake pipe, a hang-up ends the program at once
+  if (noted) {
     sa.sa_flags = 0;
+    sa.sa_handler = onHangUp;
+    sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_handler = onSizeChange;
     sigaction(SIGWINCH, &sa, nullptr);
   }
 }
@@ -110,6 +127,8 @@ void TerminalSession::restore() {
 }
 
 int TerminalSession::wakeDescriptor() const { return gWakePipe[0]; }
+
+bool TerminalSession::hungUp() const { return gHungUp != 0; }
 
 bool TerminalSession::resized() {
   if (!gResized) return false;

@@ -31,6 +31,8 @@ class TerminalSession {
   // input to end at once; resized() tells whether it did since the last call, and empties it.
   int wakeDescriptor() const;
   bool resized();
+  // Whether SIGHUP came (the terminal closed, or the launcher passed it on); the descriptor above wakes too.
+  bool hungUp() const;
 
   // The lock bits (16 Scroll, 32 Num, 64 Caps) the console's lights show, when they can be read.
   std::optional<uint8_t> lockBits() const;
