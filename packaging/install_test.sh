@@ -1,8 +1,9 @@
 #!/bin/sh
 # cmake --install into a scratch prefix given at install time puts the programs, the second name of the menu
 # program, the information file and the manual pages under that prefix and nothing outside it; the install
-# manifest lists every file and link it made, so that removing what it lists leaves no file behind; zed
-# --help and zed(1) name the documentation directory of that prefix, not the configured one.
+# manifest lists every file and link it made, so that removing what it lists leaves no file behind, only the
+# directories README names; zed --help and zed(1) name the documentation directory of that prefix, not the
+# configured one.
 #   install_test.sh BUILD-DIRECTORY
 set -eu
 build=$1
@@ -42,4 +43,8 @@ sort "$scratch/listed" | cmp -s "$scratch/made" - || status=1
 xargs -d '\n' rm -f <"$scratch/listed"
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after removing the manifest's files: $left"
+# The directories that stay are the ones README names for a prefix of its own.
+dirs=$(cd "$prefix" && find . -mindepth 1 -type d | sort | tr '\n' ' ')
+[ "$dirs" = "./bin ./share ./share/doc ./share/doc/zed ./share/man ./share/man/man1 " ] ||
+  fail "the directories left are not those README names: $dirs"
 exit $status
