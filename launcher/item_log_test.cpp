@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 #include "launcher/program_starter.h"
@@ -21,6 +21,28 @@
 
 namespace zed {
 namespace {
+
+// "1.250 s": the seconds an item ran, with three decimals.
+bool isDuration(const std::string& text) {
+  const size_t dot = text.find('.');
+  if (dot == 0 || dot == std::string::npos || text.size() != dot + 6 || text.compare(dot + 4, 2, " s") != 0)
+    return false;
+  const std::string digits = text.substr(0, dot) + text.substr(dot + 1, 3);
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The message of a syslog record from zed in authpriv at info ("<86>", the facility 10 times 8 plus the
+// priority 6), after "zed[PID]: "; nullopt for any other record. `pid` 0: any process.
+std::optional<std::string> zedMessage(const std::string& record, pid_t pid = 0) {
+  if (record.rfind("<86>", 0) != 0) return std::nullopt;
+  const size_t ident = record.find(" zed[");
+  const size_t close = ident == std::string::npos ? ident : record.find("]: ", ident);
+  if (close == std::string::npos) return std::nullopt;
+  const std::string number = record.substr(ident + 5, close - ident - 5);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (pid != 0 && number != std::to_string(pid)) return std::nullopt;
+  return record.substr(close + 3);
+}
 
 class RecordingSink : public LogSink {
  public:
@@ -61,8 +83,7 @@ TEST(ItemLog, AnItemsStartAndEndAreRecordedWithoutItsOutput) {
   EXPECT_EQ(sink.records[1].first, LOG_INFO);
   const std::string ended = "ended: " + item + ": exit status 7 after ";
   EXPECT_EQ(sink.records[1].second.substr(0, ended.size()), ended);
-  EXPECT_TRUE(std::regex_match(sink.records[1].second.substr(ended.size()), std::regex(R"(\d+\.\d{3} s)")))
-      << sink.records[1].second;
+  EXPECT_TRUE(isDuration(sink.records[1].second.substr(ended.size()))) << sink.records[1].second;
   for (const auto& record : sink.records) EXPECT_EQ(record.second.find("secret"), std::string::npos);
 }
 
@@ -167,9 +188,7 @@ TEST(ItemLog, TheSystemLogGetsTheRecordAsZedInAuthpriv) {
   ::waitpid(child, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << got;
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
-  // <86>: the authpriv facility (10) times 8 plus the priority info (6); the ident and the process.
-  EXPECT_TRUE(std::regex_match(got, std::regex("<86>.* zed\\[" + std::to_string(child) + "\\]: started: user op")))
-      << got;
+  EXPECT_EQ(zedMessage(got, child), "started: user op") << got;
 }
 
 }  // namespace

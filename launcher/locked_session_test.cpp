@@ -12,7 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 #include "menudata/menu.h"
@@ -31,6 +31,28 @@ constexpr uid_t kOperator = 4242, kStranger = 4243;
 
 bool framed(const std::string& screen) {
   return screen.rfind("╔", 0) == 0 && screen.find("Press the ESC key to exit.") != std::string::npos;
+}
+
+// "1.250 s": the seconds an item ran, with three decimals.
+bool isDuration(const std::string& text) {
+  const size_t dot = text.find('.');
+  if (dot == 0 || dot == std::string::npos || text.size() != dot + 6 || text.compare(dot + 4, 2, " s") != 0)
+    return false;
+  const std::string digits = text.substr(0, dot) + text.substr(dot + 1, 3);
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The message of a syslog record from zed in authpriv at info ("<86>", the facility 10 times 8 plus the
+// priority 6), after "zed[PID]: "; nullopt for any other record. `pid` 0: any process.
+std::optional<std::string> zedMessage(const std::string& record, pid_t pid = 0) {
+  if (record.rfind("<86>", 0) != 0) return std::nullopt;
+  const size_t ident = record.find(" zed[");
+  const size_t close = ident == std::string::npos ? ident : record.find("]: ", ident);
+  if (close == std::string::npos) return std::nullopt;
+  const std::string number = record.substr(ident + 5, close - ident - 5);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (pid != 0 && number != std::to_string(pid)) return std::nullopt;
+  return record.substr(close + 3);
 }
 
 class LockedSession : public ::testing::Test {
@@ -262,23 +284,16 @@ TEST_F(LockedSession, AnItemsStartAndEndGoToTheSystemLog) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
   const std::string item = " item \"Seven\" directory " + scratch.str() + "/cage program line \"seven\"";
   const std::string menu = "user uid 4242 menu " + scratch.str() + "/menus/LOGGED.ZDL";
-  // zed's records, not those of others (tmux's): "<86>" is the facility authpriv (10) times 8 plus info (6).
-  std::vector<std::string> zedRecords;
+  // zed's records, not those of others (tmux's).
+  std::vector<std::string> messages;
   std::istringstream lines(got);
   for (std::string line; std::getline(lines, line);)
-    if (line.find(" zed[") != std::string::npos) zedRecords.push_back(line);
-  ASSERT_EQ(zedRecords.size(), 2u) << got;
-  const std::regex record("<86>.* zed\\[[0-9]+\\]: (started|ended): (.*)");
-  std::smatch start, end;
-  ASSERT_TRUE(std::regex_match(zedRecords[0], start, record)) << zedRecords[0];
-  ASSERT_TRUE(std::regex_match(zedRecords[1], end, record)) << zedRecords[1];
-  EXPECT_EQ(start[1], "started");
-  EXPECT_EQ(start[2], menu + item);
-  EXPECT_EQ(end[1], "ended");
-  EXPECT_EQ(end[2].str().substr(0, menu.size() + item.size()), menu + item);
-  EXPECT_TRUE(std::regex_match(end[2].str().substr(menu.size() + item.size()),
-                               std::regex(": exit status 7 after [0-9]+\\.[0-9]{3} s")))
-      << end[2];
+    if (std::optional<std::string> message = zedMessage(line)) messages.push_back(*message);
+  ASSERT_EQ(messages.size(), 2u) << got;
+  EXPECT_EQ(messages[0], "started: " + menu + item);
+  const std::string ended = "ended: " + menu + item + ": exit status 7 after ";
+  EXPECT_EQ(messages[1].substr(0, ended.size()), ended);
+  EXPECT_TRUE(isDuration(messages[1].substr(std::min(ended.size(), messages[1].size())))) << messages[1];
   EXPECT_EQ(got.find("secret-output"), std::string::npos) << got;
 }
 
