@@ -9,6 +9,7 @@
 #include "bench/session_probe.h"
 #include "menudata/menu.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/screen_text.h"
 
 namespace zed {
 namespace {
@@ -62,6 +63,37 @@ TEST_F(FirstScreen, InTheCLocaleOnlyAsciiGoesOutAndTheFrameIsLineDrawing) {
   EXPECT_EQ(screen.text(3, 1, 1), "├");
   EXPECT_EQ(screen.text(21, 79, 79), "┘");
   EXPECT_TRUE(screen.contains("│Caf? list")) << screen.text(2);
+}
+
+TEST_F(FirstScreen, InUtf8TheFrameAndTheTitlesAsAPicture) {
+  Screen screen(1, 1);
+  run("xterm-256color", "C.UTF-8", &screen);
+  // Rows 1-23: the status line below them shows the time of the run.
+  EXPECT_EQ(screen.picture(1, 23), test::picture(R"(
+╔══════════════════════════════════════╦══════════════════════════════════════╗
+║Café list                             ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║Editor                                ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╠══════════════════════════════════════╬══════════════════════════════════════╣
+║                                      ║                                      ║
+╚══════════════════════════════════════╩══════════════════════════════════════╝
+Press the "H" key for help.           Version 1.0
+Press the ESC key to exit.            zed program menu 1.0 - see READ-ZED.TXT
+)"));
 }
 
 TEST_F(FirstScreen, EveryCellHasItsOwnColoursAtEveryDepth) {

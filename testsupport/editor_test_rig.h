@@ -14,6 +14,7 @@
 #include "editor/editor.h"
 #include "frame/program.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/screen_text.h"
 
 namespace zed {
 
@@ -85,11 +86,7 @@ struct EditorRig {
   }
 
   // Raw code-page bytes of row, columns from..to.
-  std::string cells(int row, int from, int to) const {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(pc->charAt(row, c));
-    return s;
-  }
+  std::string cells(int row, int from, int to) const { return screenBytes(*pc, row, from, to); }
   // True when every cell of row, columns from..to has attribute `attr`.
   bool allAttr(int row, int from, int to, int attr) const {
     for (int c = from; c <= to; ++c)

@@ -7,6 +7,7 @@
 
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
+#include "testsupport/screen_text.h"
 
 namespace zed {
 
@@ -17,8 +18,7 @@ struct HeadlessRun {
 
   // Row `row` as raw bytes, trailing blanks removed.
   std::string line(int row) const {
-    std::string s;
-    for (int c = 1; c <= kScreenColumns; ++c) s += static_cast<char>(pc->charAt(row, c));
+    std::string s = test::screenBytes(*pc, row);
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }
 };

@@ -69,6 +69,17 @@ bool Screen::contains(std::string_view utf8) const {
   return false;
 }
 
+std::string Screen::picture(int first, int last) const {
+  std::string out;
+  if (last == 0) last = rows_;
+  for (int r = std::max(1, first); r <= std::min(last, rows_); ++r) {
+    std::string line = text(r);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+  }
+  return out;
+}
+
 struct TerminalModel::Terminal {
   VTerm* vt;
   VTermScreen* screen;

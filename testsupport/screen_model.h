@@ -44,6 +44,8 @@ class Screen {
   // The characters of columns `first` to `last` (0: the last column) of a row, as UTF-8.
   std::string text(int row, int first = 1, int last = 0) const;
   bool contains(std::string_view utf8) const;
+  // Rows `first` to `last` (0: the last row) as a picture: one line for each, without its trailing blanks.
+  std::string picture(int first = 1, int last = 0) const;
 
   bool operator==(const Screen&) const = default;
 

@@ -9,11 +9,16 @@
 
 namespace zed::test {
 
-// Columns `first` to `last` of a row, as Unicode.
-inline std::string screenText(const Pc& pc, int row, int first = 1, int last = kScreenColumns) {
+// Columns `first` to `last` of a row, as the code page 437 bytes of the text buffer.
+inline std::string screenBytes(const Pc& pc, int row, int first = 1, int last = kScreenColumns) {
   std::string bytes;
   for (int c = first; c <= last; ++c) bytes += static_cast<char>(pc.charAt(row, c));
-  return cp437ToUtf8(bytes);
+  return bytes;
+}
+
+// The same as Unicode.
+inline std::string screenText(const Pc& pc, int row, int first = 1, int last = kScreenColumns) {
+  return cp437ToUtf8(screenBytes(pc, row, first, last));
 }
 
 // The whole screen as a picture: one line for each row, without its trailing blanks, so that a test can
