@@ -189,7 +189,7 @@ TEST(SelectionLoop, AltEHidesThePointerAndOpensTheEditor) {
   MenuRun r = rig.run("Down\nAlt-E");
   ASSERT_TRUE(r.stopped);
   EXPECT_EQ(r.pc->inner().pointerLevel(), -1);
-  EXPECT_NE(r.pc->screen().find("Mouse is not active at this time."), std::string::npos);
+  EXPECT_NE(screenPicture(*r.pc).find("Mouse is not active at this time."), std::string::npos);
 }
 
 }  // namespace

@@ -73,12 +73,6 @@ class WatchPc : public Pc {
   std::string text(int row, int first = 1, int last = kScreenColumns) const {
     return screenText(*this, row, first, last);
   }
-  // The whole screen as Unicode, one line per row.
-  std::string screen() const {
-    std::string s;
-    for (int r = 1; r <= kScreenRows; ++r) s += text(r) + "\n";
-    return s;
-  }
   // True when every cell of columns `first` to `last` of the row has attribute `attr`.
   bool attrsAre(int row, int first, int last, uint8_t attr) const {
     for (int c = first; c <= last; ++c)
