@@ -13,20 +13,21 @@ namespace zed {
 namespace {
 
 // The terminal description of `term`, found by ncurses where it always looks (TERMINFO, ~/.terminfo,
-// TERMINFO_DIRS, the system's directories), current while it lives.
+// TERMINFO_DIRS, the system's directories), current while it lives; the one current before comes back.
 class Description {
  public:
   explicit Description(const std::string& term) {
     if (term.empty()) return;
-    TERMINAL* const before = cur_term;
     int found = 0;
     const int result = setupterm(term.c_str(), STDOUT_FILENO, &found);
     // A hardcopy terminal's description is refused but loaded all the same (found 1): it is there, and it
     // has no cursor addressing. A generic type (such as "unknown") is refused as no description.
-    if ((result == OK || found == 1) && cur_term != before) loaded_ = cur_term;
+    if ((result == OK || found == 1) && cur_term != before_) loaded_ = cur_term;
   }
   ~Description() {
-    if (loaded_) del_curterm(loaded_);
+    if (!loaded_) return;
+    del_curterm(loaded_);
+    set_curterm(before_);
   }
   Description(const Description&) = delete;
   Description& operator=(const Description&) = delete;
@@ -39,6 +40,7 @@ class Description {
   }
 
  private:
+  TERMINAL* const before_ = cur_term;
   TERMINAL* loaded_ = nullptr;
 };
 

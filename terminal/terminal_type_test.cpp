@@ -7,8 +7,13 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "testsupport/scratch_dir.h"
+
+// After every other header: its capability names are macros.
+#include <curses.h>
+#include <term.h>
 
 namespace zed {
 namespace {
@@ -160,6 +165,19 @@ TEST(TerminalType, CursorAddressingAndTheDescriptionsFound) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(problemOf(c.env), c.problem);
   }
+}
+
+// zed reads descriptions while a description of its own may be current: that one stays current.
+TEST(TerminalType, TheDescriptionCurrentBeforeStaysCurrent) {
+  int found = 0;
+  ASSERT_EQ(setupterm("xterm", STDOUT_FILENO, &found), OK);
+  TERMINAL* const mine = cur_term;
+  EXPECT_EQ(problemOf({{"TERM", "dumb"}}), P::NoCursorAddressing);
+  EXPECT_EQ(giveBackBytes({{"TERM", "dumb"}}), "");
+  EXPECT_EQ(cur_term, mine);
+  const char* cup = tigetstr("cup");
+  EXPECT_TRUE(cup && cup != reinterpret_cast<const char*>(-1));
+  del_curterm(mine);
 }
 
 }  // namespace
