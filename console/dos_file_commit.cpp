@@ -20,7 +20,9 @@ std::vector<std::string> DosFileCommit::hostPaths(const std::vector<std::string>
 }
 
 std::optional<std::string> DosFileCommit::stateDirectory() const {
-  return stateDirectoryOf(dos_.getEnv("XDG_STATE_HOME"), dos_.getEnv("HOME"));
+  std::optional<std::string> dir = stateDirectoryOf(dos_.getEnv("XDG_STATE_HOME"), dos_.getEnv("HOME"));
+  if (dir && !usableStateDirectory(*dir)) return std::nullopt;
+  return dir;
 }
 
 std::vector<std::string> DosFileCommit::keepCopies(

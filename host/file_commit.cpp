@@ -1,48 +1,49 @@
 #include "host/file_commit.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
-#include <memory>
-#include <thread>
 #include <utility>
 
 #include "console/errors.h"
+#include "host/commit_journal.h"
+#include "host/commit_lock.h"
 #include "host/host_file.h"
 
 namespace zed {
 
 namespace {
 
-// The names a commit uses beside a file: hidden, and the same for every process, so a killed commit's files
-// are found again and never pile up.
-constexpr char kLockSuffix[] = ".zed-lock";
-constexpr char kJournalSuffix[] = ".zed-journal";
-constexpr char kFreshSuffix[] = ".zed-new";
+// The largest file a commit replaces: its journal holds it twice, before and after.
+constexpr size_t kFileLimit = kJournalLimit / 4 - 4096;
 
 bool refusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool present(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The file a path finally names, following symbolic links (a dangling link names its target).
-std::string followLinks(std::string path) {
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::chrono::steady_clock::time_point deadlineOf(const CommitSetting& setting) {
+  return std::chrono::steady_clock::now() + setting.lockWait;
+}
+
+// The file a path finally names, following symbolic links (a dangling link names its target); nullopt
+// where a link on the way belongs to another user than this one or root: one that user could point at
+// any file of ours.
+std::optional<std::string> followTrustedLinks(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return std::nullopt;
     std::string target(PATH_MAX, '\0');
     ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n <= 0) return path;
@@ -52,42 +53,65 @@ std::string followLinks(std::string path) {
   return path;
 }
 
-std::string beside(const std::string& path, const char* suffix) {
-  return parentOf(path) + "/." + baseName(path) + suffix;
+// A directory only this user may change.
+bool isPrivateDirectory(const std::string& dir) {
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
 }
 
-uint64_t hashOf(const std::string& bytes) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-std::string hex(uint64_t value) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = digits[value & 15];
-  return text;
-}
-
-// The state directory's name for a file of `named`: its name and the hash of its whole path.
-std::string inState(const std::string& stateDirectory, const std::string& named, const char* suffix) {
-  return stateDirectory + "/" + baseName(named) + "-" + hex(hashOf(named)) + suffix;
-}
-
-// Makes the state directory and any missing parent with mode 0700; false when it is not there after.
-bool makeStateDirectory(const std::string& dir) {
+// Makes the directory and any missing parent with mode 0700; false when it is not there after, or is not
+// the user's own.
+bool makePrivateDirectory(const std::string& dir) {
   std::string failed;
-  return makeDirectories(dir, failed) == 0;
+  return makeDirectories(dir, failed) == 0 && isPrivateDirectory(dir);
 }
 
-// The whole of a regular file; 0, ENOENT when there is none, or the errno of the failure.
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* entry = ::readdir(d)) names.emplace_back(entry->d_name);
+  ::closedir(d);
+  return names;
+}
+
+// The whole of a regular file, not through a link and no longer than kJournalLimit; 0, ENOENT when there is
+// none, or the errno of the failure.
 int readAll(const std::string& path, std::string& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOTDIR ? ENOENT : errno;
-  return readToEndAndClose(fd, bytes);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return EINVAL;
+  }
+  int e = readToEndAndClose(fd, bytes, {}, kJournalLimit + 1);
+  return e ? e : bytes.size() > kJournalLimit ? EFBIG : 0;
+}
+
+// Whether the file holds exactly `bytes`; false when there is none.
+bool holds(const std::string& path, const std::string& bytes) {
+  std::string now;
+  int e = readAll(path, now);
+  if (e == ENOENT) return false;
+  if (e) raise(e, path);
+  return now == bytes;
+}
+
+bool holdsOld(const JournalEntry& e) { return e.old ? holds(e.target, *e.old) : !present(e.target); }
+
+// Whether a file written in place over `old` holds what writing `fresh` over it may leave at any point: the
+// first bytes of `fresh` over the rest of `old`.
+bool holdsPartOf(const std::string& path, const std::string& old, const std::string& fresh) {
+  std::string now;
+  if (readAll(path, now) != 0) return false;
+  size_t same = 0;  // how far it holds `fresh`
+  while (same < now.size() && same < fresh.size() && now[same] == fresh[same]) ++same;
+  if (same == now.size() && now.size() >= old.size()) return true;
+  if (now.size() != old.size()) return false;
+  for (size_t i = same; i < now.size(); ++i)
+    if (now[i] != old[i]) return false;
+  return true;
 }
 
 void syncDirectory(const std::string& dir) {
@@ -119,209 +143,31 @@ class SignalHold {
   sigset_t previous_;
 };
 
-// An advisory lock on a lock file. The holder removes the file when it lets go; whoever waited on the
-// removed file then locks the one the name gives now, so two never hold the lock at once.
-class Lock {
- public:
-  Lock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~Lock() {
-    ::unlink(path_.c_str());  // in a directory that takes no change it stays, empty
-    ::close(fd_);
+// Gives a new file the old one's owner and group where it may, and its permissions, without group
+// permissions where the group could not be kept.
+void takeOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // only the owner's own group is open to us
   }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  int fd_;
-  std::string path_;
-};
-
-constexpr int kWaitedTooLong = -2;
-
-// Opens and locks `path`: its descriptor, -1 with errno when it cannot be opened, or kWaitedTooLong.
-int lockFile(const std::string& path, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      int e = errno;
-      if (!refusesNewFiles(e)) return -1;
-      fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);  // a lock file that is there already
-      if (fd < 0) {
-        if (errno == ENOENT) errno = e;
-        return -1;
-      }
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        int e = errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ::close(fd);
-        return kWaitedTooLong;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    struct stat held, named;
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-      return fd;
-    ::close(fd);
+  mode_t mode = old.st_mode & 07777;
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(070);
+  if (::fchmod(fd, mode) != 0) {
+    // it stays private to the user
   }
 }
 
-// The lock of the files named first by `named`: beside it, or in the state directory where its directory
-// takes no new file.
-std::unique_ptr<Lock> takeLock(const CommitSetting& setting, const std::string& named) {
-  const auto deadline = std::chrono::steady_clock::now() + setting.lockWait;
-  std::string path = beside(named, kLockSuffix);
-  if (setting.fault) setting.fault("lock", path);
-  int fd = lockFile(path, deadline);
-  if (fd == -1 && refusesNewFiles(errno)) {
-    if (!setting.stateDirectory || !makeStateDirectory(*setting.stateDirectory)) raise(EACCES, named);
-    path = inState(*setting.stateDirectory, named, kLockSuffix);
-    fd = lockFile(path, deadline);
-  }
-  if (fd == kWaitedTooLong) throw RuntimeError{err::kPermissionDenied};  // another writer keeps the files
-  if (fd < 0) raise(errno, path);
-  return std::make_unique<Lock>(fd, path);
-}
-
-// A lock file nobody holds, left by a killed process.
-void removeUnheldLock(const std::string& path) {
-  if (!present(path)) return;
-  int fd = lockFile(path, std::chrono::steady_clock::now());
-  if (fd >= 0) Lock stale(fd, path);
-}
-
-// The journal --------------------------------------------------------------------------------------------
-
-struct Entry {
-  std::string target;              // the file replaced
-  std::string fresh;               // its new file beside it; empty where it is written in place
-  std::optional<std::string> old;  // its bytes before, or nullopt where there was none
-  uint64_t newSize = 0;
-  uint64_t newHash = 0;
-};
-
-constexpr char kJournalHead[] = "zed journal 1\n";
-
-void putField(std::string& out, const std::string& bytes) { out += std::to_string(bytes.size()) + ":" + bytes + "\n"; }
-
-std::string encodeJournal(const std::vector<Entry>& entries) {
-  std::string out = kJournalHead;
-  out += std::to_string(entries.size()) + "\n";
-  for (const Entry& e : entries) {
-    putField(out, e.target);
-    putField(out, e.fresh);
-    out += e.old ? "1\n" : "0\n";
-    putField(out, e.old.value_or(""));
-    out += std::to_string(e.newSize) + " " + hex(e.newHash) + "\n";
-  }
-  out += "end " + hex(hashOf(out)) + "\n";
-  return out;
-}
-
-class JournalReader {
- public:
-  explicit JournalReader(const std::string& text) : text_(text) {}
-  bool literal(const std::string& s) {
-    if (text_.compare(at_, s.size(), s) != 0) return false;
-    at_ += s.size();
-    return true;
-  }
-  bool number(uint64_t& value, char end) {
-    size_t stop = text_.find(end, at_);
-    if (stop == std::string::npos || stop == at_ || stop - at_ > 20) return false;
-    value = 0;
-    for (size_t i = at_; i < stop; ++i) {
-      if (text_[i] < '0' || text_[i] > '9') return false;
-      value = value * 10 + static_cast<uint64_t>(text_[i] - '0');
-    }
-    at_ = stop + 1;
-    return true;
-  }
-  bool hexNumber(uint64_t& value) {
-    if (at_ + 17 > text_.size() || text_[at_ + 16] != '\n') return false;
-    value = 0;
-    for (size_t i = at_; i < at_ + 16; ++i) {
-      char c = text_[i];
-      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (digit < 0) return false;
-      value = value * 16 + static_cast<uint64_t>(digit);
-    }
-    at_ += 17;
-    return true;
-  }
-  bool field(std::string& out) {
-    uint64_t size = 0;
-    if (!number(size, ':') || size > text_.size() - at_) return false;
-    out = text_.substr(at_, size);
-    at_ += size;
-    return literal("\n");
-  }
-  size_t at() const { return at_; }
-  bool atEnd() const { return at_ == text_.size(); }
-
- private:
-  const std::string& text_;
-  size_t at_ = 0;
-};
-
-// The entries of a complete journal; nullopt for one that was never finished (the commit did not happen).
-std::optional<std::vector<Entry>> decodeJournal(const std::string& text) {
-  JournalReader in(text);
-  uint64_t count = 0;
-  if (!in.literal(kJournalHead) || !in.number(count, '\n') || count > 64) return std::nullopt;
-  std::vector<Entry> entries(count);
-  for (Entry& e : entries) {
-    std::string oldBytes;
-    uint64_t hasOld = 0;
-    if (!in.field(e.target) || !in.field(e.fresh) || !in.number(hasOld, '\n') || !in.field(oldBytes) ||
-        !in.number(e.newSize, ' ') || !in.hexNumber(e.newHash))
-      return std::nullopt;
-    if (hasOld) e.old = std::move(oldBytes);
-  }
-  const size_t body = in.at();
-  uint64_t sum = 0;
-  if (!in.literal("end ") || !in.hexNumber(sum) || !in.atEnd() || sum != hashOf(text.substr(0, body)))
-    return std::nullopt;
-  return entries;
-}
-
-// Settling a journal ------------------------------------------------------------------------------------
-
-bool holds(const std::string& path, uint64_t size, uint64_t hash) {
-  std::string bytes;
-  int e = readAll(path, bytes);
-  if (e == ENOENT) return false;
-  if (e) raise(e, path);
-  return bytes.size() == size && hashOf(bytes) == hash;
-}
-
-bool holdsOld(const Entry& e) {
-  if (!e.old) return !present(e.target);
-  return holds(e.target, e.old->size(), hashOf(*e.old));
-}
-
-// Writes `bytes` to a new file beside `target` with its mode and owner, and renames it over `target`.
-void replaceWhole(const std::string& target, const std::string& fresh, const std::string& bytes) {
-  removeIfThere(fresh);
-  int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+// Writes `bytes` to a new file beside `target` with its owner and mode, and renames it over `target`,
+// holding it under `lock` first.
+void replaceWhole(const std::string& target, const std::string& bytes, CommitLock& lock) {
+  const std::string fresh = freshNameFor(target, randomPart());
+  int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) raise(errno, target);
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (::fchmod(fd, st.st_mode & 07777) != 0) {
-      // the default permissions stay
-    }
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // only the owner's own group is open to us
-    }
-  }
+  if (::lstat(target.c_str(), &st) == 0) takeOwnerAndMode(fd, st);
   int e = writeAll(fd, 0, bytes);
   if (!e && ::fsync(fd) != 0) e = errno;
+  if (!e) lock.holdReplacement(fd);
   if (::close(fd) != 0 && !e) e = errno;
   if (!e && ::rename(fresh.c_str(), target.c_str()) != 0) e = errno;
   if (e) {
@@ -331,7 +177,7 @@ void replaceWhole(const std::string& target, const std::string& fresh, const std
 }
 
 void rewriteInPlace(const std::string& target, const std::string& bytes) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) raise(errno, target);
   int e = writeAll(fd, 0, bytes);
   if (!e && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) e = errno;
@@ -340,78 +186,165 @@ void rewriteInPlace(const std::string& target, const std::string& bytes) {
   if (e) raise(e, target);
 }
 
-// Puts every file of a journal back as it was before the commit.
-void rollBack(const std::vector<Entry>& entries) {
-  for (const Entry& e : entries) {
+// Settling a journal ------------------------------------------------------------------------------------
+
+// Puts every file of a journal back as it was before its commit.
+void rollBack(const std::vector<JournalEntry>& entries, CommitLock& lock, const CommitSetting& setting) {
+  for (const JournalEntry& e : entries) {
     if (!e.fresh.empty()) removeIfThere(e.fresh);
     if (holdsOld(e)) continue;
     if (e.fresh.empty()) {
       if (e.old) rewriteInPlace(e.target, *e.old);
-    } else if (holds(e.target, e.newSize, e.newHash)) {  // a file someone else wrote since stays
-      if (e.old)
-        replaceWhole(e.target, e.fresh, *e.old);
-      else
-        removeIfThere(e.target);
+    } else if (e.old) {
+      replaceWhole(e.target, *e.old, lock);
+    } else {
+      if (e.target == lock.target()) lock.holdDirectory(deadlineOf(setting));
+      removeIfThere(e.target);
     }
     syncDirectory(parentOf(e.target));
   }
 }
 
-// Finishes a journal's commit when every file is new or has its complete new file beside it; otherwise
-// puts them all back.
-void settle(const std::vector<Entry>& entries) {
-  bool forward = true;
-  for (const Entry& e : entries)
-    if (!holds(e.target, e.newSize, e.newHash) && (e.fresh.empty() || !holds(e.fresh, e.newSize, e.newHash)))
-      forward = false;
+// Whether a file holds what the journal's commit may have left in it: its old bytes, its new ones, or, where
+// it was written in place, part of the new ones over the old.
+bool holdsWhatTheCommitLeft(const JournalEntry& e) {
+  if (holdsOld(e) || holds(e.target, e.bytes)) return true;
+  return e.fresh.empty() && e.old && holdsPartOf(e.target, *e.old, e.bytes);
+}
+
+// Finishes a journal's commit when every file holds its new bytes or its old ones with the complete new
+// file beside it; otherwise puts them all back, as long as each still holds what that commit left. Files
+// written since by a commit of their own stay as they are.
+void settle(const std::vector<JournalEntry>& entries, CommitLock& lock, const CommitSetting& setting) {
+  const bool forward = std::all_of(entries.begin(), entries.end(), [](const JournalEntry& e) {
+    return holds(e.target, e.bytes) || (!e.fresh.empty() && holds(e.fresh, e.bytes) && holdsOld(e));
+  });
   if (!forward) {
-    rollBack(entries);
+    if (std::all_of(entries.begin(), entries.end(), holdsWhatTheCommitLeft)) rollBack(entries, lock, setting);
     return;
   }
-  for (const Entry& e : entries) {
+  for (const JournalEntry& e : entries) {
     if (e.fresh.empty() || !present(e.fresh)) continue;
+    if (holds(e.target, e.bytes)) {
+      removeIfThere(e.fresh);
+      continue;
+    }
+    int fd = ::open(e.fresh.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) raise(errno, e.fresh);
+    lock.holdReplacement(fd);
+    ::close(fd);
     if (::rename(e.fresh.c_str(), e.target.c_str()) != 0) raise(errno, e.target);
     syncDirectory(parentOf(e.target));
   }
 }
 
-std::vector<std::string> journalPlaces(const CommitSetting& setting, const std::string& named) {
-  std::vector<std::string> places{beside(named, kJournalSuffix)};
-  if (setting.stateDirectory) places.push_back(inState(*setting.stateDirectory, named, kJournalSuffix));
-  return places;
+// Finding journals ---------------------------------------------------------------------------------------
+
+// Every journal of the files whose first is `first`: beside it, and in the state directory when that is the
+// user's own.
+std::vector<std::string> journalsOf(const CommitSetting& setting, const std::string& first) {
+  std::vector<std::string> found;
+  for (const std::string& name : namesIn(parentOf(first)))
+    if (isJournalNameOf(name, first, false)) found.push_back(parentOf(first) + "/" + name);
+  if (setting.stateDirectory && isPrivateDirectory(*setting.stateDirectory))
+    for (const std::string& name : namesIn(*setting.stateDirectory))
+      if (isJournalNameOf(name, first, true)) found.push_back(*setting.stateDirectory + "/" + name);
+  return found;
 }
 
-// With the lock held: settles any journal of these files and removes every file a killed commit left.
-void recoverLocked(const CommitSetting& setting, const std::vector<std::string>& named) {
-  for (const std::string& journal : journalPlaces(setting, named.front())) {
-    std::string text;
-    int e = readAll(journal, text);
-    if (e == ENOENT) continue;
-    if (e) raise(e, journal);
-    if (std::optional<std::vector<Entry>> entries = decodeJournal(text)) settle(*entries);
-    removeIfThere(journal);
-    syncDirectory(parentOf(journal));
+// New files of commits of this user beside `target`.
+std::vector<std::string> ownFreshFilesOf(const std::string& target) {
+  std::vector<std::string> found;
+  for (const std::string& name : namesIn(parentOf(target))) {
+    const std::string path = parentOf(target) + "/" + name;
+    struct stat st;
+    if (isFreshNameOf(path, target) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      found.push_back(path);
   }
-  for (const std::string& path : named) {
-    const std::string target = followLinks(path);
-    removeIfThere(beside(target, kFreshSuffix));
-  }
-  // The lock of the other place, when a killed commit left it.
-  const std::string besideLock = beside(named.front(), kLockSuffix);
-  if (setting.stateDirectory) {
-    const std::string stateLock = inState(*setting.stateDirectory, named.front(), kLockSuffix);
-    removeUnheldLock(present(besideLock) ? stateLock : besideLock);
-  }
+  return found;
 }
 
-bool anythingLeft(const CommitSetting& setting, const std::vector<std::string>& named) {
-  if (present(beside(named.front(), kLockSuffix))) return true;
-  if (setting.stateDirectory && present(inState(*setting.stateDirectory, named.front(), kLockSuffix))) return true;
-  for (const std::string& journal : journalPlaces(setting, named.front()))
-    if (present(journal)) return true;
-  for (const std::string& path : named)
-    if (present(beside(followLinks(path), kFreshSuffix))) return true;
-  return false;
+// Whether the user `uid` of group `gid` may write the file `st` describes.
+bool mayWrite(uid_t uid, gid_t gid, const struct stat& st) {
+  if (uid == 0) return true;
+  if (uid == st.st_uid) return (st.st_mode & 0200) != 0;
+  return gid == st.st_gid && (st.st_mode & 020) != 0;
+}
+
+// Whether another user's journal could only have come from someone who may write its files anyway: the
+// journal's owner may write each file (or, for one not there, its directory), and owns the new files it
+// names.
+bool writtenByAWriter(const FoundJournal& journal) {
+  for (const JournalEntry& e : journal.entries) {
+    struct stat st;
+    const std::string judged = present(e.target) ? e.target : parentOf(e.target);
+    if (::lstat(judged.c_str(), &st) != 0 || !mayWrite(journal.owner, journal.group, st)) return false;
+    if (!e.fresh.empty() && ::lstat(e.fresh.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != journal.owner))
+      return false;
+  }
+  return true;
+}
+
+// Why a journal is left alone, or "" for one to act on.
+std::string whyLeftAlone(const FoundJournal& journal, const std::vector<std::string>& targets) {
+  switch (journal.kind) {
+    case FoundJournal::Kind::kRefused:
+      return "not a regular file of a journal's size";
+    case FoundJournal::Kind::kUnfinished:
+      return journal.owner == ::geteuid() ? "" : "another user's unfinished journal";
+    case FoundJournal::Kind::kEntries:
+      break;
+  }
+  if (!namesOnly(journal.entries, targets)) return "it names other files than this menu's";
+  if (journal.owner != ::geteuid() && !writtenByAWriter(journal)) return "another user's, who may not write this menu";
+  return "";
+}
+
+// Removes a settled journal's files; another user's that may not be removed stay.
+void clearJournal(const std::string& path, const FoundJournal& journal) {
+  const bool own = journal.owner == ::geteuid();
+  for (const JournalEntry& e : journal.entries)
+    if (!e.fresh.empty() && ::unlink(e.fresh.c_str()) != 0 && errno != ENOENT && own) raise(errno, e.fresh);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT && own) raise(errno, path);
+  syncDirectory(parentOf(path));
+}
+
+// With the lock held: settles the journals of these files that may be trusted, and removes the new files
+// the user's own killed commits left. Returns a line for each journal left alone.
+std::vector<std::string> recoverLocked(const CommitSetting& setting, const std::vector<std::string>& targets,
+                                       CommitLock& lock) {
+  std::vector<std::string> notices;
+  for (const std::string& path : journalsOf(setting, targets.front())) {
+    std::optional<FoundJournal> journal = readJournal(path);
+    if (!journal) continue;
+    if (std::string why = whyLeftAlone(*journal, targets); !why.empty()) {
+      notices.push_back(path + ": left alone (" + why + ")");
+      continue;
+    }
+    if (journal->kind == FoundJournal::Kind::kEntries) settle(journal->entries, lock, setting);
+    clearJournal(path, *journal);
+  }
+  for (const std::string& target : targets)
+    for (const std::string& fresh : ownFreshFilesOf(target)) removeIfThere(fresh);
+  return notices;
+}
+
+bool anythingLeft(const CommitSetting& setting, const std::vector<std::string>& targets) {
+  if (!journalsOf(setting, targets.front()).empty()) return true;
+  return std::any_of(targets.begin(), targets.end(),
+                     [](const std::string& target) { return !ownFreshFilesOf(target).empty(); });
+}
+
+// The final paths of the files a caller names; nullopt where another user's link is on the way.
+std::optional<std::vector<std::string>> targetsOf(const std::vector<std::string>& hostPaths) {
+  std::vector<std::string> targets;
+  for (const std::string& named : hostPaths) {
+    std::optional<std::string> target = followTrustedLinks(named);
+    if (!target) return std::nullopt;
+    targets.push_back(*target);
+  }
+  return targets;
 }
 
 // The commit ---------------------------------------------------------------------------------------------
@@ -428,15 +361,21 @@ struct Target {
 };
 
 // The old file's bytes, read with a fault point before the open and before each read.
-std::string readOld(const CommitSetting& setting, const std::string& path) {
-  if (setting.fault) setting.fault("open", path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) raise(errno, path);
+std::string readOld(const CommitSetting& setting, const Target& t) {
+  if (setting.fault) setting.fault("open", t.target);
+  int fd = ::open(t.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) raise(errno, t.target);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !sameFile(st, t.old)) {
+    ::close(fd);
+    throw RuntimeError{err::kPathFileAccessError};
+  }
   std::string bytes;
   auto beforeRead = [&] {
-    if (setting.fault) setting.fault("read", path);
+    if (setting.fault) setting.fault("read", t.target);
   };
-  if (int e = readToEndAndClose(fd, bytes, beforeRead)) raise(e, path);
+  if (int e = readToEndAndClose(fd, bytes, beforeRead, kFileLimit + 1)) raise(e, t.target);
+  if (bytes.size() > kFileLimit) raise(EFBIG, t.target);
   return bytes;
 }
 
@@ -451,54 +390,45 @@ void writeOut(const CommitSetting& setting, int& fd, const std::string& path, co
   if (::close(std::exchange(fd, -1)) != 0) raise(errno, path);
 }
 
-// Writes the journal beside the first file, or in the state directory where its directory takes no new
-// file; `path` names it as soon as it exists.
-void writeJournal(const CommitSetting& setting, const std::string& named, const std::string& text, std::string& path) {
-  std::string place = beside(named, kJournalSuffix);
-  if (setting.fault) setting.fault("create", place);
-  int fd = ::open(place.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0 && refusesNewFiles(errno)) {
-    // Without a journal the files could tear: no save then.
-    if (!setting.stateDirectory || !makeStateDirectory(*setting.stateDirectory)) raise(EACCES, named);
-    place = inState(*setting.stateDirectory, named, kJournalSuffix);
-    fd = ::open(place.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+// One commit of a set of files, in the order its steps run.
+class Commit {
+ public:
+  Commit(const CommitSetting& setting, std::vector<Target>& files, CommitLock& lock)
+      : setting_(setting), files_(files), lock_(lock) {}
+  ~Commit() {
+    for (Target& t : files_)
+      if (t.fd >= 0) ::close(std::exchange(t.fd, -1));
   }
-  if (fd < 0) raise(errno, place);
-  path = place;
-  try {
-    writeOut(setting, fd, place, text, false);
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    throw;
-  }
-  if (setting.fault) setting.fault("flush", parentOf(place));
-  syncDirectory(parentOf(place));
-}
-
-}  // namespace
-
-void commitFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths, const ComposeFiles& compose) {
-  if (hostPaths.empty()) return;
-  SignalHold hold;
-  std::vector<Target> files;
-  for (const std::string& named : hostPaths) {
-    Target t;
-    t.named = named;
-    t.target = followLinks(named);
-    t.fresh = beside(t.target, kFreshSuffix);
-    // Every directory is there before anything is made.
-    if (!isDirectory(parentOf(t.named))) raise(ENOENT, t.named);
-    if (!isDirectory(parentOf(t.target))) raise(ENOENT, t.target);
-    files.push_back(std::move(t));
-  }
-
-  std::unique_ptr<Lock> lock = takeLock(setting, hostPaths.front());
-  recoverLocked(setting, hostPaths);
+  Commit(const Commit&) = delete;
+  Commit& operator=(const Commit&) = delete;
 
   // The old bytes, and the files the user may not write: refused before anything is written.
+  FileContents readOldFiles();
+  // Writes `bytes` over the files as one; a failure puts back what was changed and raises RuntimeError.
+  void replace(const FileContents& old, const std::vector<std::string>& bytes);
+
+ private:
+  void fault(const char* operation, const std::string& path) const {
+    if (setting_.fault) setting_.fault(operation, path);
+  }
+  void writeNewFile(Target& t, const std::string& bytes);
+  mode_t journalMode() const;
+  void writeJournal(const std::string& text);
+  void putInPlace(const std::vector<std::string>& bytes);
+  void undo();
+
+  const CommitSetting& setting_;
+  std::vector<Target>& files_;
+  CommitLock& lock_;
+  std::vector<JournalEntry> entries_;
+  std::string journal_;
+  bool committed_ = false;
+};
+
+FileContents Commit::readOldFiles() {
   FileContents old;
-  for (Target& t : files) {
-    if (::stat(t.target.c_str(), &t.old) != 0) {
+  for (Target& t : files_) {
+    if (::lstat(t.target.c_str(), &t.old) != 0) {
       if (errno != ENOENT) raise(errno, t.target);
       old.push_back(std::nullopt);
       continue;
@@ -506,100 +436,192 @@ void commitFiles(const CommitSetting& setting, const std::vector<std::string>& h
     if (!S_ISREG(t.old.st_mode)) throw RuntimeError{err::kPathFileAccessError};
     if ((t.old.st_mode & 0222) == 0 || ::access(t.target.c_str(), W_OK) != 0) raise(EACCES, t.target);
     t.existed = true;
-    old.push_back(readOld(setting, t.target));
+    old.push_back(readOld(setting_, t));
   }
-  const std::vector<std::string> bytes = compose(old);
-  if (bytes.size() != files.size()) throw RuntimeError{err::kIllegalFunctionCall};
+  return old;
+}
 
-  std::vector<Entry> entries;
-  std::string journal;
-  bool committed = false;
+// The new file beside the old one, under a name nobody could take first, written in full and synced;
+// where the directory takes no new file, the old file opened to be written over.
+void Commit::writeNewFile(Target& t, const std::string& bytes) {
+  fault("create", t.target);
+  t.fresh = freshNameFor(t.target, randomPart());
+  t.fd = ::open(t.fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, t.existed ? 0600 : 0666);
+  if (t.fd < 0) {
+    int e = errno;
+    if (!(e == EACCES || e == EPERM) || !t.existed) raise(e, t.target);
+    fault("open", t.target);
+    t.fd = ::open(t.target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (t.fd < 0) raise(errno, t.target);
+    struct stat st;
+    if (::fstat(t.fd, &st) != 0 || !sameFile(st, t.old)) throw RuntimeError{err::kPathFileAccessError};
+    t.inPlace = true;
+    return;
+  }
+  t.madeFresh = true;
+  if (t.existed) takeOwnerAndMode(t.fd, t.old);
+  lock_.holdReplacement(t.fd);
+  writeOut(setting_, t.fd, t.target, bytes, false);
+}
+
+// The journal holds the old bytes: it may be read by no one who could not read every file.
+mode_t Commit::journalMode() const {
+  mode_t mode = 0666;
+  bool any = false;
+  for (const Target& t : files_) {
+    if (!t.existed) continue;
+    any = true;
+    mode &= t.old.st_mode;
+    if (t.old.st_gid != ::getegid()) mode &= ~static_cast<mode_t>(070);
+  }
+  return any ? (mode | 0600) : 0600;
+}
+
+// Writes the journal beside the first file, or in the state directory where its directory takes no new
+// file; `journal_` names it as soon as it exists.
+void Commit::writeJournal(const std::string& text) {
+  if (text.size() > kJournalLimit) raise(EFBIG, files_.front().target);
+  const std::string random = randomPart();
+  std::string place = journalNameBeside(files_.front().target, random);
+  fault("create", place);
+  int fd = ::open(place.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0 && ::fchmod(fd, journalMode()) != 0) {
+    // it stays private to the user
+  }
+  if (fd < 0 && refusesNewFiles(errno)) {
+    // Without a journal the files could tear: no save then.
+    if (!setting_.stateDirectory || !makePrivateDirectory(*setting_.stateDirectory))
+      raise(EACCES, files_.front().named);
+    place = journalNameInState(*setting_.stateDirectory, files_.front().target, random);
+    fd = ::open(place.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  if (fd < 0) raise(errno, place);
+  journal_ = place;
   try {
-    // 1. Each new file in full beside the old one, synced; where the directory takes no new file, the old
-    // file is opened to be written over.
-    for (size_t i = 0; i < files.size(); ++i) {
-      Target& t = files[i];
-      if (setting.fault) setting.fault("create", t.target);
-      t.fd = ::open(t.fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (t.fd < 0) {
-        int e = errno;
-        if (!(e == EACCES || e == EPERM) || !t.existed) raise(e, t.target);
-        if (setting.fault) setting.fault("open", t.target);
-        t.fd = ::open(t.target.c_str(), O_RDWR | O_CLOEXEC);
-        if (t.fd < 0) raise(errno, t.target);
-        t.inPlace = true;
-        continue;
-      }
-      t.madeFresh = true;
-      if (t.existed) {
-        if (::fchmod(t.fd, t.old.st_mode & 07777) != 0) {
-          // permissions we may not set stay at the default
-        }
-        if (::fchown(t.fd, t.old.st_uid, t.old.st_gid) != 0) {
-          // only the owner's own group is open to us
-        }
-      }
-      writeOut(setting, t.fd, t.target, bytes[i], false);
-    }
-    for (size_t i = 0; i < files.size(); ++i)
-      entries.push_back(
-          {files[i].target, files[i].inPlace ? "" : files[i].fresh, old[i], bytes[i].size(), hashOf(bytes[i])});
-
-    // 2. The journal, synced: from here on whoever comes next finishes the commit.
-    writeJournal(setting, hostPaths.front(), encodeJournal(entries), journal);
-    for (const Target& t : files)
-      if (t.madeFresh && parentOf(t.fresh) != parentOf(journal)) syncDirectory(parentOf(t.fresh));
-    committed = true;
-
-    // 3. Every new file over its old one, then the in-place files.
-    for (Target& t : files) {
-      if (t.inPlace) continue;
-      if (setting.fault) setting.fault("rename", t.target);
-      if (::rename(t.fresh.c_str(), t.target.c_str()) != 0) raise(errno, t.target);
-      if (setting.written) setting.written(t.target);
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (!files[i].inPlace) continue;
-      if (setting.written) setting.written(files[i].target);
-      writeOut(setting, files[i].fd, files[i].target, bytes[i], true);
-    }
-    for (const Target& t : files) {
-      if (t.inPlace) continue;
-      if (setting.fault) setting.fault("flush", parentOf(t.target));
-      syncDirectory(parentOf(t.target));
-    }
-
-    // 4. The commit is done when its journal is gone.
-    if (setting.fault) setting.fault("remove", journal);
-    if (::unlink(journal.c_str()) != 0) raise(errno, journal);
+    writeOut(setting_, fd, place, text, false);
   } catch (...) {
-    for (Target& t : files)
-      if (t.fd >= 0) ::close(std::exchange(t.fd, -1));
-    try {
-      if (committed) {
-        rollBack(entries);
-      } else {
-        for (const Target& t : files)
-          if (t.madeFresh) ::unlink(t.fresh.c_str());
-      }
-      if (!journal.empty()) removeIfThere(journal);
-    } catch (const RuntimeError&) {
-      // the journal stays: the next load or save puts the files back
-    }
+    if (fd >= 0) ::close(fd);
     throw;
   }
-  syncDirectory(parentOf(journal));
+  fault("flush", parentOf(place));
+  syncDirectory(parentOf(place));
+}
+
+// Every new file over its old one, then the in-place files.
+void Commit::putInPlace(const std::vector<std::string>& bytes) {
+  for (Target& t : files_) {
+    if (t.inPlace) continue;
+    fault("rename", t.target);
+    if (::rename(t.fresh.c_str(), t.target.c_str()) != 0) raise(errno, t.target);
+    if (setting_.written) setting_.written(t.target);
+  }
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (!files_[i].inPlace) continue;
+    if (setting_.written) setting_.written(files_[i].target);
+    writeOut(setting_, files_[i].fd, files_[i].target, bytes[i], true);
+  }
+  for (const Target& t : files_) {
+    if (t.inPlace) continue;
+    fault("flush", parentOf(t.target));
+    syncDirectory(parentOf(t.target));
+  }
+}
+
+void Commit::undo() {
+  for (Target& t : files_)
+    if (t.fd >= 0) ::close(std::exchange(t.fd, -1));
+  try {
+    if (committed_) {
+      rollBack(entries_, lock_, setting_);
+    } else {
+      for (const Target& t : files_)
+        if (t.madeFresh) ::unlink(t.fresh.c_str());
+    }
+    if (!journal_.empty()) removeIfThere(journal_);
+  } catch (const RuntimeError&) {
+    // the journal stays: the next load or save puts the files back
+  }
+}
+
+void Commit::replace(const FileContents& old, const std::vector<std::string>& bytes) {
+  try {
+    // 1. Each new file in full beside the old one (or the old one opened to be written over).
+    for (size_t i = 0; i < files_.size(); ++i) writeNewFile(files_[i], bytes[i]);
+    for (size_t i = 0; i < files_.size(); ++i)
+      entries_.push_back({files_[i].target, files_[i].inPlace ? "" : files_[i].fresh, old[i], bytes[i]});
+
+    // 2. The journal, synced: from here on whoever comes next finishes the commit.
+    writeJournal(encodeJournal(entries_));
+    for (const Target& t : files_)
+      if (t.madeFresh && parentOf(t.fresh) != parentOf(journal_)) syncDirectory(parentOf(t.fresh));
+    committed_ = true;
+
+    // 3. The new files in place.
+    putInPlace(bytes);
+
+    // 4. The commit is done when its journal is gone.
+    fault("remove", journal_);
+    if (::unlink(journal_.c_str()) != 0) raise(errno, journal_);
+  } catch (...) {
+    undo();
+    throw;
+  }
+  syncDirectory(parentOf(journal_));
+}
+
+// The files a caller names, each with its final path; every directory is there before anything is made.
+std::vector<Target> resolve(const std::vector<std::string>& hostPaths) {
+  std::vector<Target> files;
+  for (const std::string& named : hostPaths) {
+    Target t;
+    t.named = named;
+    std::optional<std::string> target = followTrustedLinks(named);
+    if (!target) raise(EACCES, named);  // another user's link: it could point at any file of ours
+    t.target = *target;
+    if (!isDirectory(parentOf(t.named))) raise(ENOENT, t.named);
+    if (!isDirectory(parentOf(t.target))) raise(ENOENT, t.target);
+    files.push_back(std::move(t));
+  }
+  return files;
+}
+
+std::vector<std::string> targetPaths(const std::vector<Target>& files) {
+  std::vector<std::string> paths;
+  for (const Target& t : files) paths.push_back(t.target);
+  return paths;
+}
+
+}  // namespace
+
+void commitFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths, const ComposeFiles& compose) {
+  if (hostPaths.empty()) return;
+  SignalHold hold;
+  std::vector<Target> files = resolve(hostPaths);
+  if (setting.fault) setting.fault("lock", files.front().target);
+  CommitLock lock(files.front().target, deadlineOf(setting));
+  recoverLocked(setting, targetPaths(files), lock);
+
+  Commit commit(setting, files, lock);
+  const FileContents old = commit.readOldFiles();
+  const std::vector<std::string> bytes = compose(old);
+  if (bytes.size() != files.size()) throw RuntimeError{err::kIllegalFunctionCall};
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i].size() > kFileLimit) raise(EFBIG, files[i].target);
+  commit.replace(old, bytes);
 }
 
 std::vector<std::string> recoverFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths) {
-  if (hostPaths.empty() || !anythingLeft(setting, hostPaths)) return {};
+  if (hostPaths.empty()) return {};
+  std::optional<std::vector<std::string>> targets = targetsOf(hostPaths);
+  if (!targets || !anythingLeft(setting, *targets)) return {};
   SignalHold hold;
   CommitSetting quiet = setting;
   quiet.fault = nullptr;
-  std::unique_ptr<Lock> lock = takeLock(quiet, hostPaths.front());
-  recoverLocked(quiet, hostPaths);
-  return {};
+  CommitLock lock(targets->front(), deadlineOf(quiet));
+  return recoverLocked(quiet, *targets, lock);
 }
+
+bool usableStateDirectory(const std::string& dir) { return !present(dir) || isPrivateDirectory(dir); }
 
 std::optional<std::string> stateDirectoryOf(const std::optional<std::string>& xdgStateHome,
                                             const std::optional<std::string>& home) {
@@ -640,7 +662,7 @@ int renameNew(const std::string& from, const std::string& to) {
 std::vector<std::string> keepCopies(const std::string& directory, const std::string& stem,
                                     const std::vector<std::pair<std::string, std::string>>& extensionsAndBytes) {
   std::vector<std::string> kept(extensionsAndBytes.size());
-  if (!makeStateDirectory(directory)) return kept;
+  if (!makePrivateDirectory(directory)) return kept;
   std::vector<std::string> temporaries;
   for (const auto& [extension, bytes] : extensionsAndBytes) temporaries.push_back(writeTemporary(directory, bytes));
   for (int n = 1; n < 1000; ++n) {

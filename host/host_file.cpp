@@ -54,7 +54,7 @@ int writeAll(int fd, long offset, const std::string& bytes) {
   return 0;
 }
 
-int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead) {
+int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead, size_t limit) {
   bytes.clear();
   char buffer[65536];
   for (;;) {
@@ -73,6 +73,7 @@ int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& b
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() >= limit) break;
   }
   ::close(fd);
   return 0;

@@ -1,6 +1,7 @@
 // Small host file operations shared by the DOS layer, the file commit and the launcher.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -22,9 +23,11 @@ int makeDirectories(const std::string& dir, std::string& failed);
 // Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
 int writeAll(int fd, long offset, const std::string& bytes);
 
-// Reads the open file `fd` to its end into `bytes` and closes it. `beforeRead` is called before each read
-// and may throw (the file is closed all the same). Returns 0 or the errno of a failed read.
-int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead = {});
+// Reads the open file `fd` to its end, or until `bytes` holds at least `limit` bytes, into `bytes` and closes
+// it. `beforeRead` is called before each read and may throw (the file is closed all the same). Returns 0 or
+// the errno of a failed read.
+int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead = {},
+                      size_t limit = static_cast<size_t>(-1));
 
 // The DOS run-time error number for a failed host operation on `hostPath` (errno `hostErrno`): a missing
 // file is 53 when its directory exists, else 76.

@@ -76,10 +76,11 @@ std::string menuFileOfLaunchBatch(const std::string& launchBatch) {
   return menuFile + kMenuFileExtension;
 }
 
-bool settleMenuFiles(Dos& dos, const std::string& launchBatch) {
+bool settleMenuFiles(Dos& dos, const std::string& launchBatch, std::ostream* notices) {
   const std::string menuFile = menuFileOfLaunchBatch(launchBatch);
   try {
-    DosFileCommit(dos).recover({menuFile, launchBatch});
+    for (const std::string& line : DosFileCommit(dos).recover({menuFile, launchBatch}))
+      if (notices) *notices << "zed: " << line << '\n';
   } catch (const RuntimeError&) {
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "console/dos.h"
@@ -23,7 +24,8 @@ std::optional<std::string> findLaunchBatch(const std::string& commandTail,
 std::string menuFileOfLaunchBatch(const std::string& launchBatch);
 
 // Makes a launch batch and its menu file (the .ZDL beside it) whole before the batch runs: a save killed
-// while it put them in place is finished or undone. False when they cannot be made whole.
-bool settleMenuFiles(Dos& dos, const std::string& launchBatch);
+// while it put them in place is finished or undone. False when they cannot be made whole. Each file found
+// and left alone (another user's journal, say) is told to `notices` in a line of its own.
+bool settleMenuFiles(Dos& dos, const std::string& launchBatch, std::ostream* notices = nullptr);
 
 }  // namespace zed

@@ -140,7 +140,8 @@ int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ost
   std::optional<std::string> bytes;
   try {
     // A save killed while it put the pair in place is finished or undone first, as before every load.
-    DosFileCommit(dos).recover({names->menuFile, names->launchBatch});
+    for (const std::string& line : DosFileCommit(dos).recover({names->menuFile, names->launchBatch}))
+      err << "zed: " << line << '\n';
   } catch (const RuntimeError&) {
     err << "zed: " << menuFile << ": the last save of this menu can be neither finished nor undone\n";
     return kFailed;

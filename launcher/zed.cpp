@@ -288,7 +288,7 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
                             : logged ? static_cast<ProgramStarter&>(*logged)
                                      : host;
   BatchRunner runner(dos, starter, std::cout);
-  if (!settleMenuFiles(dos, batch)) {
+  if (!settleMenuFiles(dos, batch, &std::cerr)) {
     std::cerr << "zed: " << dos.view().hostPath(batch)
               << ": the last save of this menu can be neither finished nor undone; the launch batch is not run\n";
     return;
