@@ -269,7 +269,8 @@ std::vector<std::string> ownFreshFilesOf(const std::string& target) {
 bool mayWrite(uid_t uid, gid_t gid, const struct stat& st) {
   if (uid == 0) return true;
   if (uid == st.st_uid) return (st.st_mode & 0200) != 0;
-  return gid == st.st_gid && (st.st_mode & 020) != 0;
+  if (gid == st.st_gid) return (st.st_mode & 020) != 0;
+  return (st.st_mode & 02) != 0;
 }
 
 // Whether another user's journal could only have come from someone who may write its files anyway: the

@@ -293,5 +293,206 @@ TEST_F(ReplaceFilesTest, TheNextSaveFinishesAndClearsWhatKilledSavesLeft) {
   EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
 }
 
+// Users of a shared machine ------------------------------------------------------------------------------
+
+constexpr uid_t kOne = 4242, kOther = 4243;
+
+// A pair in a directory of root's that others may write as `dirMode` says, the files writable by all; a Dos
+// for each user, with a state directory of their own.
+class SharedPairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as two users";
+    fs::permissions(s.path(), fs::perms(0755));
+    s.mkdir("menus");
+    for (uid_t user : {kOne, kOther}) {
+      s.mkdir("home" + std::to_string(user));
+      ASSERT_EQ(::chown((s.str() + "/home" + std::to_string(user)).c_str(), user, user), 0);
+    }
+    writePair("start", "start");
+  }
+  void writePair(const std::string& menu, const std::string& batch) {
+    s.write("menus/menu.zdl", menu);
+    s.write("menus/menu.bat", batch);
+    for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) fs::permissions(s.path() / f, fs::perms(0666));
+  }
+  void setDirectoryMode(int mode) { fs::permissions(s.path() / "menus", fs::perms(mode)); }
+  Dos dosOf(uid_t user) const {
+    const std::string home = s.str() + "/home" + std::to_string(user);
+    return Dos(HostDosView({{'M', s.str()}}, s.str()), {{"HOME", home}, {"XDG_STATE_HOME", home + "/state"}}, "");
+  }
+  std::pair<std::string, std::string> pair() const { return {s.read("menus/menu.zdl"), s.read("menus/menu.bat")}; }
+  // The host steps of a save of `bytes` as `user`; -1 when it failed.
+  int stepsOfASave(uid_t user, const std::string& bytes) {
+    ForkEnd end = runForked({false, false, user}, [&] {
+      Dos dos = dosOf(user);
+      int n = 0;
+      dos.faultHook = [&n](const std::string&, const std::string&) { ++n; };
+      DosFileCommit(dos).replace({{kMenu, bytes}, {kBatch, bytes}});
+      return n;
+    });
+    return end.exitCode;
+  }
+
+  static constexpr char kMenu[] = "M:\\MENUS\\MENU.ZDL";
+  static constexpr char kBatch[] = "M:\\MENUS\\MENU.BAT";
+  ScratchDir s;
+};
+
+// Two users saving many times, where the directory takes new files and where each writes in place: each
+// save finds the pair whole, and so does the end.
+TEST_F(SharedPairTest, TwoUsersSavingAtOnceNeverTearThePair) {
+  for (int dirMode : {0777, 0755}) {
+    SCOPED_TRACE(dirMode == 0777 ? "new files beside the pair" : "in place");
+    setDirectoryMode(dirMode);
+    auto writer = [&](uid_t user) {
+      return [&, user] {
+        Dos dos = dosOf(user);
+        DosFileCommit commit(dos);
+        commit.lockWait = std::chrono::milliseconds(20000);
+        int torn = 0;
+        for (int round = 0; round < 100; ++round) {
+          const std::string tag = std::to_string(user) + "/" + std::to_string(round);
+          commit.replace({kMenu, kBatch}, [&](const FileContents& old) {
+            if (!old[0] || !old[1] || *old[0] != *old[1]) ++torn;
+            return std::vector<std::string>{tag, tag};  // lengths that differ, so that no torn pair looks whole
+          });
+        }
+        return std::min(torn, 250);
+      };
+    };
+    pid_t one = startForked({false, false, kOne}, writer(kOne));
+    pid_t other = startForked({false, false, kOther}, writer(kOther));
+    EXPECT_EQ(waitForked(one).exitCode, 0) << "torn pairs seen by the one user";
+    EXPECT_EQ(waitForked(other).exitCode, 0) << "torn pairs seen by the other";
+    EXPECT_EQ(pair().first, pair().second);
+    EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+  }
+}
+
+// One user's save killed at each step, then a whole save by the other user, then the first user's next
+// load: the other user's pair stays, whatever the killed save's journal says.
+TEST_F(SharedPairTest, AKilledSaveNeverUndoesALaterSaveOfAnotherUser) {
+  for (int dirMode : {0777, 0755}) {
+    SCOPED_TRACE(dirMode == 0777 ? "new files beside the pair" : "in place");
+    setDirectoryMode(dirMode);
+    const int steps = stepsOfASave(kOne, "the first user's save");
+    ASSERT_GT(steps, 8);
+    for (int killAt = 0; killAt < steps; ++killAt) {
+      SCOPED_TRACE("killed at step " + std::to_string(killAt));
+      writePair("the old menu file", "the old batch");
+      ForkEnd killed = runForked({false, false, kOne}, [&] {
+        Dos dos = dosOf(kOne);
+        int n = 0;
+        dos.faultHook = [&n, killAt](const std::string&, const std::string&) {
+          if (n++ == killAt) ::kill(::getpid(), SIGKILL);
+        };
+        DosFileCommit(dos).replace({{kMenu, "the first user's save"}, {kBatch, "the first user's save"}});
+        return 0;
+      });
+      ASSERT_EQ(killed.signal, SIGKILL);
+      ASSERT_EQ(stepsOfASave(kOther, "the other user's later save") > 0, true);
+      ForkEnd load = runForked({false, false, kOne}, [&] {
+        Dos dos = dosOf(kOne);
+        DosFileCommit(dos).recover({kMenu, kBatch});
+        return 0;
+      });
+      EXPECT_EQ(load.exitCode, 0);
+      EXPECT_EQ(pair(),
+                std::make_pair(std::string("the other user's later save"), std::string("the other user's later save")));
+      EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+    }
+  }
+}
+
+// A link another user put in place of a file of the pair is not followed: the save ends with error 70 and
+// writes nothing, neither the file the link names nor anything beside it.
+TEST_F(SharedPairTest, AnotherUsersLinkIsNotFollowed) {
+  setDirectoryMode(01777);
+  s.write("home4242/notes", "the first user's own file");
+  ASSERT_EQ(::chown((s.str() + "/home4242/notes").c_str(), kOne, kOne), 0);
+  fs::remove(s.path() / "menus/menu.zdl");
+  ForkEnd planted = runForked({false, false, kOther}, [&] {
+    return ::symlink((s.str() + "/home4242/notes").c_str(), (s.str() + "/menus/menu.zdl").c_str()) == 0 ? 0 : 1;
+  });
+  ASSERT_EQ(planted.exitCode, 0);
+  ForkEnd saved = runForked({false, false, kOne}, [&] {
+    Dos dos = dosOf(kOne);
+    return errorOf([&] { DosFileCommit(dos).replace({{kMenu, "menu"}, {kBatch, "batch"}}); });
+  });
+  EXPECT_EQ(saved.exitCode, err::kPermissionDenied);
+  EXPECT_EQ(s.read("home4242/notes"), "the first user's own file");
+  EXPECT_EQ(s.read("menus/menu.bat"), "start");
+  EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));
+  EXPECT_EQ(listing(s.path() / "home4242"), (std::vector<std::string>{"notes"}));
+}
+
+// The journal holds the old bytes: it is no more readable than the files it was written for.
+TEST_F(ReplaceFilesTest, TheJournalIsNoMoreReadableThanTheMenu) {
+  for (int mode : {0600, 0640, 0644}) {
+    SCOPED_TRACE(mode);
+    s.write("menus/menu.zdl", "a password in a program line");
+    s.write("menus/menu.bat", "the batch");
+    for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) fs::permissions(s.path() / f, fs::perms(mode));
+    std::vector<fs::perms> seen;
+    dos.faultHook = [&](const std::string& op, const std::string&) {
+      if (op != "rename" || !seen.empty()) return;
+      for (const auto& e : fs::directory_iterator(s.path() / "menus"))
+        if (e.path().extension() == ".zed-journal" || e.path().extension() == ".zed-new")
+          seen.push_back(e.symlink_status().permissions() & fs::perms::all);
+    };
+    commit.replace(images());
+    EXPECT_EQ(seen, (std::vector<fs::perms>(3, fs::perms(mode))));  // the journal and both new files
+    EXPECT_EQ(fs::status(s.path() / "menus/menu.zdl").permissions() & fs::perms::all, fs::perms(mode));
+  }
+}
+
+// A state directory that is not the user's own, or that others may write, is as if there were none: no
+// journal and no kept copy goes there.
+TEST_F(SharedPairTest, AStateDirectoryOthersMayWriteIsNotUsed) {
+  setDirectoryMode(0755);  // in place: the journal would go to the state directory
+  const std::string state = s.str() + "/home4242/state/zed";
+  struct Case {
+    const char* name;
+    uid_t owner;
+    int mode;
+  };
+  const Case cases[] = {
+      {"others may write it", kOne, 0777}, {"its group may write it", kOne, 0770}, {"another user's", kOther, 0700}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(s.path() / "home4242/state");
+    fs::create_directories(state);
+    ASSERT_EQ(::chown(state.c_str(), c.owner, c.owner), 0);
+    fs::permissions(state, fs::perms(c.mode));
+    ForkEnd end = runForked({false, false, kOne}, [&] {
+      Dos dos = dosOf(kOne);
+      DosFileCommit commit(dos);
+      if (commit.stateDirectory()) return 100;
+      if (commit.keepCopies("unsaved", "MENU", {{".ZDL", "kept"}}) != std::vector<std::string>{""}) return 101;
+      return errorOf([&] { commit.replace({{kMenu, "menu"}, {kBatch, "batch"}}); });
+    });
+    EXPECT_EQ(end.exitCode, err::kPermissionDenied);
+    EXPECT_EQ(pair(), std::make_pair(std::string("start"), std::string("start")));
+    EXPECT_EQ(listing(state), std::vector<std::string>{});
+  }
+}
+
+// The state directory's place: an absolute XDG_STATE_HOME, else HOME's; a relative one is passed over.
+TEST(StateDirectory, ComesFromAnAbsoluteXdgStateHomeThenHome) {
+  using V = std::optional<std::string>;
+  struct Case {
+    V xdg, home, dir;
+  };
+  const Case cases[] = {
+      {"/s", "/home/ann", "/s/zed"},
+      {"state", "/home/ann", "/home/ann/.local/state/zed"},
+      {"", "/home/ann", "/home/ann/.local/state/zed"},
+      {std::nullopt, "relative", std::nullopt},
+      {"state", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stateDirectoryOf(c.xdg, c.home), c.dir) << c.xdg.value_or("(unset)");
+}
+
 }  // namespace
 }  // namespace zed

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
@@ -138,6 +139,7 @@ inline ChildResult runChild(const std::vector<std::string>& args, const ChildOpt
 struct ForkSetup {
   bool unprivileged = false;     // as user and group 65534 when the tests run as root
   bool refuseHardLinks = false;  // link() and linkat() fail with EPERM
+  uid_t user = 0;                // as this user, and the group of the same number, without other groups
 };
 
 struct ForkEnd {
@@ -176,6 +178,9 @@ inline pid_t startForked(const ForkSetup& setup, const std::function<int()>& bod
     ::setrlimit(RLIMIT_CORE, &noCore);
     if (setup.refuseHardLinks && !refuseHardLinks()) ::_exit(255);
     if (setup.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+    if (setup.user && (::setgroups(0, nullptr) != 0 || ::setresgid(setup.user, setup.user, setup.user) != 0 ||
+                       ::setresuid(setup.user, setup.user, setup.user) != 0))
+      ::_exit(255);
     int code = 255;
     try {
       code = body();
