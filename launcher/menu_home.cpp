@@ -99,6 +99,9 @@ std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, s
                                       const std::string& menuProgram, std::ostream& warnings,
                                       std::optional<std::string>* usedHome) {
   const std::map<std::string, std::string> env = environmentMap(entries);
+  // Saves pass a relative state directory base over; it is said here, once, with the menu directory's.
+  if (std::string state = valueOf(env, "XDG_STATE_HOME"); !state.empty() && state[0] != '/')
+    warnings << "zed: XDG_STATE_HOME is not an absolute path (" << state << "); it is not used\n";
   std::optional<std::string> home = menuHomeDirectory(env, warnings);
   if (!home) return entries;
   std::string error;

@@ -34,7 +34,8 @@ std::string pathWithMenuHome(char drive, const std::string& dir, const std::stri
 
 // The environment entries for the menu program: `entries` with the menu directory, made when missing, as
 // a drive of its own (added to `drives`, and to the entries as ZED_DRIVE_x) and first on PATH. When it
-// cannot be made or no letter is free, `entries` as they are and a line on `warnings` that says why.
+// cannot be made or no letter is free, `entries` as they are and a line on `warnings` that says why; a
+// relative XDG_STATE_HOME, which saves pass over, is said there too.
 // `home`, when given, is set to the menu directory when the menu program sees it.
 std::vector<std::string> withMenuHome(const std::vector<std::string>& entries, std::map<char, std::string>& drives,
                                       const std::string& menuProgram, std::ostream& warnings,

@@ -173,6 +173,9 @@ TEST(MenuHome, TheMenuProgramsEnvironmentOrAWarning) {
   warnings.str("");
   EXPECT_EQ(withMenuHome({"PATH=/bin"}, drives, program.string(), warnings), (std::vector<std::string>{"PATH=/bin"}));
   EXPECT_EQ(warnings.str(), "");  // no home at all: nothing to say
+  // A relative state directory base is passed over by saves, and said.
+  withMenuHome({"XDG_STATE_HOME=state", "PATH=/bin"}, drives, program.string(), warnings);
+  EXPECT_EQ(warnings.str(), "zed: XDG_STATE_HOME is not an absolute path (state); it is not used\n");
 }
 
 }  // namespace
