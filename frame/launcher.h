@@ -11,7 +11,7 @@ inline constexpr char kLauncherMarker[] = "Z";
 
 // The environment variable that names the descriptor of the launcher's report pipe: a program that ends
 // on an error screen writes a short record to it (frame/end_report.h), so the launcher can tell that end
-// from the user leaving, which gives the same exit code.
+// from the user leaving, which gives the same exit code; so does a save, and a Quit that kept the edits.
 inline constexpr char kReportVariable[] = "ZED_REPORT_FD";
 
 // Set to "1" by the launcher for a locked menu: the terminal front end drops Alt-E, so the editor cannot
