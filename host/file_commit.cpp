@@ -413,7 +413,7 @@ class Commit {
     if (setting_.fault) setting_.fault(operation, path);
   }
   void writeNewFile(Target& t, const std::string& bytes);
-  mode_t journalMode() const;
+  mode_t journalMode(gid_t group) const;
   void writeJournal(const std::string& text);
   void putInPlace(const std::vector<std::string>& bytes);
   void undo();
@@ -465,15 +465,16 @@ void Commit::writeNewFile(Target& t, const std::string& bytes) {
   writeOut(setting_, t.fd, t.target, bytes, false);
 }
 
-// The journal holds the old bytes: it may be read by no one who could not read every file.
-mode_t Commit::journalMode() const {
+// The journal holds the old bytes: it may be read by no one who could not read every file. `group` is the
+// journal's own.
+mode_t Commit::journalMode(gid_t group) const {
   mode_t mode = 0666;
   bool any = false;
   for (const Target& t : files_) {
     if (!t.existed) continue;
     any = true;
     mode &= t.old.st_mode;
-    if (t.old.st_gid != ::getegid()) mode &= ~static_cast<mode_t>(070);
+    if (t.old.st_gid != group) mode &= ~static_cast<mode_t>(070);
   }
   return any ? (mode | 0600) : 0600;
 }
@@ -486,7 +487,8 @@ void Commit::writeJournal(const std::string& text) {
   std::string place = journalNameBeside(files_.front().target, random);
   fault("create", place);
   int fd = ::open(place.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0 && ::fchmod(fd, journalMode()) != 0) {
+  struct stat made;
+  if (fd >= 0 && (::fstat(fd, &made) != 0 || ::fchmod(fd, journalMode(made.st_gid)) != 0)) {
     // it stays private to the user
   }
   if (fd < 0 && refusesNewFiles(errno)) {

@@ -429,21 +429,34 @@ TEST_F(SharedPairTest, AnotherUsersLinkIsNotFollowed) {
 
 // The journal holds the old bytes: it is no more readable than the files it was written for.
 TEST_F(ReplaceFilesTest, TheJournalIsNoMoreReadableThanTheMenu) {
-  for (int mode : {0600, 0640, 0644}) {
-    SCOPED_TRACE(mode);
+  struct Case {
+    int mode;
+    gid_t group;      // the pair's
+    int journalMode;  // the new files have the pair's mode
+  };
+  const gid_t own = ::getegid(), other = own + 4300;
+  const Case cases[] = {{0600, own, 0600}, {0640, own, 0640}, {0644, own, 0644}, {0640, other, 0600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.group == own ? "" : ", another group"));
     s.write("menus/menu.zdl", "a password in a program line");
     s.write("menus/menu.bat", "the batch");
-    for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) fs::permissions(s.path() / f, fs::perms(mode));
-    std::vector<fs::perms> seen;
+    for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) {
+      if (c.group != own && ::chown((s.path() / f).c_str(), ::geteuid(), c.group) != 0) GTEST_SKIP() << "needs root";
+      fs::permissions(s.path() / f, fs::perms(c.mode));
+    }
+    std::vector<fs::perms> journals, fresh;
     dos.faultHook = [&](const std::string& op, const std::string&) {
-      if (op != "rename" || !seen.empty()) return;
-      for (const auto& e : fs::directory_iterator(s.path() / "menus"))
-        if (e.path().extension() == ".zed-journal" || e.path().extension() == ".zed-new")
-          seen.push_back(e.symlink_status().permissions() & fs::perms::all);
+      if (op != "rename" || !journals.empty()) return;
+      for (const auto& e : fs::directory_iterator(s.path() / "menus")) {
+        const fs::perms perms = e.symlink_status().permissions() & fs::perms::all;
+        if (e.path().extension() == ".zed-journal") journals.push_back(perms);
+        if (e.path().extension() == ".zed-new") fresh.push_back(perms);
+      }
     };
     commit.replace(images());
-    EXPECT_EQ(seen, (std::vector<fs::perms>(3, fs::perms(mode))));  // the journal and both new files
-    EXPECT_EQ(fs::status(s.path() / "menus/menu.zdl").permissions() & fs::perms::all, fs::perms(mode));
+    EXPECT_EQ(journals, std::vector<fs::perms>{fs::perms(c.journalMode)});
+    EXPECT_EQ(fresh, std::vector<fs::perms>(2, fs::perms(c.mode)));
+    EXPECT_EQ(fs::status(s.path() / "menus/menu.zdl").permissions() & fs::perms::all, fs::perms(c.mode));
   }
 }
 
