@@ -240,6 +240,23 @@ TEST_F(KeptPairs, SaveAsOverAMenuKeepsThePairItReplacesByteForByte) {
   EXPECT_EQ(kept("replaced"), copies);
 }
 
+// A new menu of one item saved as DEFLTMNU over a menu there already: that menu is kept.
+TEST_F(KeptPairs, ANewMenuSavedOverAMenuKeepsIt) {
+  const std::string old =
+      encodeMenuFile(menuOf({{1, 1, {"One", "C:\\", "a", 0}}, {10, 2, {"Twenty", "C:\\", "b", 1}}}));
+  root.write("WORK/DEFLTMNU.ZDL", old);  // a new menu goes to the current directory here
+  Ended e = run(root, "/N", "Enter\n\"Only\"\nEnter\nAlt-Q\nDown\nDown\nEnter\n\"DEFLTMNU\"\nEnter\n");
+  EXPECT_EQ(e.exitCode, 1);
+  ASSERT_TRUE(e.report);
+  EXPECT_TRUE(e.report->saved);
+  EXPECT_EQ(e.report->menuFile, host("WORK/DEFLTMNU.ZDL"));
+  EXPECT_EQ(decodeMenuFile(root.read("WORK/DEFLTMNU.ZDL"))->item(1, 1).title, "Only");
+  std::map<std::string, std::string> copies = kept("replaced");
+  ASSERT_EQ(copies.size(), 1u);  // there was no launch batch to keep
+  EXPECT_EQ(copies.begin()->second, old);
+  EXPECT_EQ(e.report->replacedCopy, host("state/zed/replaced/" + copies.begin()->first));
+}
+
 TEST_F(KeptPairs, TheNewestTwentyCopiesOfAMenuStayAndNoneIsWrittenOver) {
   root.write("MENUS/DEFLTMNU.ZDL", menuFile());
   // Copies of another menu whose name begins the same way are not counted.
