@@ -291,7 +291,7 @@ bool writtenByAWriter(const FoundJournal& journal) {
 std::string whyLeftAlone(const FoundJournal& journal, const std::vector<std::string>& targets) {
   switch (journal.kind) {
     case FoundJournal::Kind::kRefused:
-      return "not a regular file of a journal's size";
+      return "a link, a pipe or another file that is no journal, or one too large";
     case FoundJournal::Kind::kUnfinished:
       return journal.owner == ::geteuid() ? "" : "another user's unfinished journal";
     case FoundJournal::Kind::kEntries:

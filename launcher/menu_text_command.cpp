@@ -213,6 +213,9 @@ int importMenuText(const std::string& textFile, const std::string& menuFile, con
     return kFailed;
   }
   try {
+    // A killed save is finished or undone first, as the save itself does, and what is left alone is said.
+    for (const std::string& line : DosFileCommit(dos).recover({names->menuFile, names->launchBatch}))
+      err << "zed: " << line << '\n';
     writeMenuFiles(dos, names->menuFile, names->launchBatch, *parsed.menu);
   } catch (const RuntimeError& e) {
     err << "zed: cannot write " << menuFile << " and its launch batch: " << wordsFor(e.number) << '\n';

@@ -237,13 +237,17 @@ TEST_F(SharedMenuTest, AJournalLeftAloneIsNamedInOneLine) {
                       })
                 .exitCode,
             0);
-  ForkEnd end = runForked({false, false, kOwner}, [&] {
-    ChildResult r = asOwner({kBin + "/zed", "--export", menu});
-    std::ofstream(home + "/err") << r.err;
-    return r.status;
-  });
-  EXPECT_EQ(end.exitCode, 0);
-  EXPECT_EQ(readFile(home + "/err"), "zed: " + journal + ": left alone (another user's unfinished journal)\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{kBin + "/zed", "--export", menu},
+                                               std::vector<std::string>{kBin + "/zed", "--import", "-", menu}}) {
+    SCOPED_TRACE(args[1]);
+    ForkEnd end = runForked({false, false, kOwner}, [&] {
+      ChildResult r = asOwner(args, menuText);
+      std::ofstream(home + "/err") << r.err;
+      return r.status;
+    });
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(readFile(home + "/err"), "zed: " + journal + ": left alone (another user's unfinished journal)\n");
+  }
 }
 
 }  // namespace
