@@ -27,24 +27,9 @@ std::string readAll(int fd) {
   return text;
 }
 
-bool sendAll(int fd, const std::string& text) {
-  for (size_t sent = 0; sent < text.size();) {
-    ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The child: sends what `check` found and, when it found nothing, waits for "S" and the environment's
-// entries, each ended by a NUL, then runs the menu with them as its environment. Anything else (zed's end
-// closed unsent) ends it at once, silently.
-[[noreturn]] void childWaitsAndRuns(int channel, EarlyMenu::Main main, const std::vector<std::string>& arguments,
-                                    EarlyMenu::Check check) {
-  const std::string refusal = check ? check() : "";
-  if (!sendAll(channel, refusal) || !refusal.empty()) ::_exit(0);
-  ::shutdown(channel, SHUT_WR);
+// The child: waits for "S" and the environment's entries, each ended by a NUL, then runs the menu with
+// them as its environment. Anything else (zed's end closed unsent) ends it at once, silently.
+[[noreturn]] void childWaitsAndRuns(int channel, EarlyMenu::Main main, const std::vector<std::string>& arguments) {
   const std::string message = readAll(channel);
   ::close(channel);
   if (message.empty() || message[0] != 'S') ::_exit(0);
@@ -62,10 +47,20 @@ bool sendAll(int fd, const std::string& text) {
   std::exit(main(arguments));
 }
 
+bool sendAll(int fd, const std::string& text) {
+  for (size_t sent = 0; sent < text.size();) {
+    ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 EarlyMenu::EarlyMenu(Main main, const std::vector<std::string>& arguments, const std::string& name,
-                     const std::vector<int>& closeInChild, Check check)
+                     const std::vector<int>& closeInChild)
     : arguments_(arguments) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
@@ -74,7 +69,7 @@ EarlyMenu::EarlyMenu(Main main, const std::vector<std::string>& arguments, const
     ::close(ends[0]);
     for (int fd : closeInChild) ::close(fd);
     ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
-    childWaitsAndRuns(ends[1], main, arguments, check);
+    childWaitsAndRuns(ends[1], main, arguments);
   }
   ::close(ends[1]);
   if (pid_ < 0)
@@ -85,13 +80,7 @@ EarlyMenu::EarlyMenu(Main main, const std::vector<std::string>& arguments, const
 
 EarlyMenu::~EarlyMenu() { cancel(); }
 
-std::string EarlyMenu::refusal() {
-  if (!refusal_) refusal_ = waiting() ? readAll(channel_) : "";
-  return *refusal_;
-}
-
 std::optional<int> EarlyMenu::run(const std::vector<std::string>& environment, std::string& error) {
-  refusal();  // the child reads only once it has said what it found
   std::string message = "S";
   for (const std::string& entry : environment) message += entry + '\0';
   // A child already gone (a signal) has its end reported by the wait.

@@ -1,8 +1,7 @@
 // The menu program's first start in a child forked from zed before zed has done anything else: no second
 // program is loaded, and nothing of zed's own state (its signal handlers, the terminal description its check
 // read, the environment it makes for the menu, its buffers) is in the child. The child waits until it is
-// sent its environment, or told not to start. Meanwhile zed's own start goes on: the child checks first
-// whether the terminal can show the menu, and says so.
+// sent its environment, or told not to start.
 #pragma once
 
 #include <sys/types.h>
@@ -17,14 +16,11 @@ class EarlyMenu {
  public:
   // The menu program's entry point: the words after its name; its exit code.
   using Main = int (*)(const std::vector<std::string>& arguments);
-  // Why this process's terminal cannot show the menu, or "" when it can.
-  using Check = std::string (*)();
 
   // Forks the child that will run `main` with `arguments` under the process name `name`, with the descriptors
-  // `closeInChild` closed; it runs `check` (nullptr: none) at once, and ends after a refusal. When the fork
-  // fails there is no child (waiting() is false).
+  // `closeInChild` closed. When the fork fails there is no child (started() is false).
   EarlyMenu(Main main, const std::vector<std::string>& arguments, const std::string& name,
-            const std::vector<int>& closeInChild, Check check = nullptr);
+            const std::vector<int>& closeInChild);
   // A child never told to start is told not to, and waited for.
   ~EarlyMenu();
   EarlyMenu(const EarlyMenu&) = delete;
@@ -36,9 +32,6 @@ class EarlyMenu {
   // Whether there is a child waiting to be started.
   bool waiting() const { return pid_ > 0 && channel_ >= 0; }
 
-  // What the child's check found: waits for it ("" also when there is no child, or it ended unchecked).
-  std::string refusal();
-
   // Starts the child's menu with `environment` ("NAME=value" entries) and waits for its end; its exit code,
   // 128 + the signal number when a signal ended it, or nullopt when it cannot be waited for (`error` says why).
   std::optional<int> run(const std::vector<std::string>& environment, std::string& error);
@@ -49,8 +42,7 @@ class EarlyMenu {
  private:
   std::vector<std::string> arguments_;
   pid_t pid_ = -1;
-  int channel_ = -1;  // zed's end of the socket: the child's refusal comes in, its environment goes out
-  std::optional<std::string> refusal_;
+  int channel_ = -1;  // zed's end of the socket the child reads its environment from
 };
 
 }  // namespace zed

@@ -92,23 +92,5 @@ TEST_F(EarlyMenuTest, AChildNeverStartedNeverRunsTheMenu) {
   EXPECT_FALSE(scratch.exists("report"));
 }
 
-std::string refusing() { return "no terminal here"; }
-std::string accepting() { return ""; }
-
-// The child's check comes back before anything starts; after a refusal the menu never runs.
-TEST_F(EarlyMenuTest, TheChildsCheckOfTheTerminalComesBackBeforeTheMenuStarts) {
-  {
-    EarlyMenu refused(standInMenu, {"3"}, "zd-menu", {}, refusing);
-    EXPECT_EQ(refused.refusal(), "no terminal here");
-    EXPECT_EQ(refused.refusal(), "no terminal here");  // asked again, it is remembered
-  }
-  EXPECT_FALSE(scratch.exists("report"));
-  EarlyMenu accepted(standInMenu, {"3"}, "zd-menu", {}, accepting);
-  EXPECT_EQ(accepted.refusal(), "");
-  std::string error;
-  EXPECT_EQ(accepted.run({"A=1"}, error), 3) << error;
-  EXPECT_TRUE(scratch.exists("report"));
-}
-
 }  // namespace
 }  // namespace zed

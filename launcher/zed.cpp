@@ -176,9 +176,6 @@ std::string terminalRefusal(const std::map<std::string, std::string>& environmen
   return zed::terminalTypeRefusal(problem, term);
 }
 
-// The same for this process's own environment, as the menu's child checks it.
-std::string refusalOfThisTerminal() { return terminalRefusal(zed::environmentMap(zed::hostEnvironmentEntries())); }
-
 // A menu program killed outright (SIGKILL) leaves the terminal in its own modes, on its own screen, with
 // mouse reports on: all are put back.
 void giveTerminalBack(const termios* modes, const std::map<std::string, std::string>& environment) {
@@ -332,6 +329,7 @@ int runMenuLoop(const zed::ZedOptions& options, const zed::Restrictions& restric
                 std::map<std::string, std::string> environment, const char* argv0, zed::EarlyMenu& early,
                 ReportPipe firstReport) {
   using namespace zed;
+  installSignalHandlers(restrictions.locked);
   Session session{options,
                   restrictions,
                   std::move(environment),
@@ -341,14 +339,6 @@ int runMenuLoop(const zed::ZedOptions& options, const zed::Restrictions& restric
   session.early = &early;
   session.firstReport = firstReport;
   session.drives = HostDosView::drivesFromHostEnvironment();
-  // A terminal that cannot show the menu is refused before anything starts; the menu's child has checked it
-  // meanwhile.
-  const std::string refusal = early.waiting() ? early.refusal() : terminalRefusal(session.environment);
-  if (!refusal.empty()) {
-    std::cerr << "zed: " << refusal << '\n';
-    return 2;
-  }
-  installSignalHandlers(restrictions.locked);
   // The menu program and the search for its launch batch see the user's menu directory as a drive of its
   // own, first on PATH; the programs of the menu's items see zed's own PATH. What there is to say about it
   // is said when zed ends: the menu's screen would cover it at once.
@@ -393,10 +383,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   if (options.exportMenu || options.importMenu) return exportOrImport(options);
-  // The menu's first start is forked now, before zed has done anything else: it checks the terminal and
-  // waits to be told to start.
+  // The menu's first start is forked now, before zed has done anything else; it waits to be told to start.
   const ReportPipe firstReport = openReportPipe();
-  zed::EarlyMenu early(zed::runMenuOnTerminal, options.switches, "zd-menu", {firstReport.read}, refusalOfThisTerminal);
+  zed::EarlyMenu early(zed::runMenuOnTerminal, options.switches, "zd-menu", {firstReport.read});
+  // A terminal that cannot show the menu is refused before anything starts.
   std::map<std::string, std::string> environment = zed::environmentMap(zed::hostEnvironmentEntries());
+  if (std::string refusal = terminalRefusal(environment); !refusal.empty()) {
+    std::cerr << "zed: " << refusal << '\n';
+    return 2;
+  }
   return runMenuLoop(options, *restrictions, std::move(environment), argv[0], early, firstReport);
 }
