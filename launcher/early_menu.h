@@ -18,7 +18,7 @@ class EarlyMenu {
   using Main = int (*)(const std::vector<std::string>& arguments);
 
   // Forks the child that will run `main` with `arguments` under the process name `name`, with the descriptors
-  // `closeInChild` closed. When the fork fails there is no child (started() is false).
+  // `closeInChild` closed. When the fork fails there is no child (waiting() is false).
   EarlyMenu(Main main, const std::vector<std::string>& arguments, const std::string& name,
             const std::vector<int>& closeInChild);
   // A child never told to start is told not to, and waited for.
