@@ -20,6 +20,7 @@
 #include "testsupport/child_process.h"
 #include "testsupport/menu_of.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/syslog_record.h"
 #include "testsupport/tmux_session.h"
 
 namespace zed {
@@ -31,28 +32,6 @@ constexpr uid_t kOperator = 4242, kStranger = 4243;
 
 bool framed(const std::string& screen) {
   return screen.rfind("╔", 0) == 0 && screen.find("Press the ESC key to exit.") != std::string::npos;
-}
-
-// "1.250 s": the seconds an item ran, with three decimals.
-bool isDuration(const std::string& text) {
-  const size_t dot = text.find('.');
-  if (dot == 0 || dot == std::string::npos || text.size() != dot + 6 || text.compare(dot + 4, 2, " s") != 0)
-    return false;
-  const std::string digits = text.substr(0, dot) + text.substr(dot + 1, 3);
-  return digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The message of a syslog record from zed in authpriv at info ("<86>", the facility 10 times 8 plus the
-// priority 6), after "zed[PID]: "; nullopt for any other record. `pid` 0: any process.
-std::optional<std::string> zedMessage(const std::string& record, pid_t pid = 0) {
-  if (record.rfind("<86>", 0) != 0) return std::nullopt;
-  const size_t ident = record.find(" zed[");
-  const size_t close = ident == std::string::npos ? ident : record.find("]: ", ident);
-  if (close == std::string::npos) return std::nullopt;
-  const std::string number = record.substr(ident + 5, close - ident - 5);
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  if (pid != 0 && number != std::to_string(pid)) return std::nullopt;
-  return record.substr(close + 3);
 }
 
 class LockedSession : public ::testing::Test {
