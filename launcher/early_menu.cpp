@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host_file.h"
 #include "launcher/program_starter.h"
 
 extern char** environ;
@@ -17,21 +18,11 @@ namespace zed {
 
 namespace {
 
-// Everything the peer sends until it shuts its end.
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
-
 // The child: waits for "S" and the environment's entries, each ended by a NUL, then runs the menu with
 // them as its environment. Anything else (zed's end closed unsent) ends it at once, silently.
 [[noreturn]] void childWaitsAndRuns(int channel, EarlyMenu::Main main, const std::vector<std::string>& arguments) {
-  const std::string message = readAll(channel);
-  ::close(channel);
+  std::string message;
+  readToEndAndClose(channel, message);
   if (message.empty() || message[0] != 'S') ::_exit(0);
   std::vector<std::string> entries;
   for (size_t at = 1; at < message.size();) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/host_file.h"
+
 namespace zed {
 
 namespace {
@@ -28,15 +30,6 @@ bool namesOf(const toml::node& node, std::set<std::string>& out) {
       return false;
   }
   return true;
-}
-
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-  return text;
 }
 
 // Why a file or directory someone other than root could change is not to be trusted; "" when it is not.
@@ -127,8 +120,11 @@ SystemSettingResult readSystemSetting(const std::string& path) {
     why = "is in a directory that cannot be read";
   else if (std::string in = changeableBySomeoneElse(dir); !in.empty())
     why = "is in " + parent + ", which " + in;
-  std::string text = why.empty() ? readAll(fd) : "";
-  ::close(fd);
+  std::string text;
+  if (why.empty())
+    readToEndAndClose(fd, text);
+  else
+    ::close(fd);
   if (!why.empty()) {
     result.error = path + " " + why;
     return result;
