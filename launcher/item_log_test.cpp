@@ -16,6 +16,7 @@
 
 #include "launcher/program_starter.h"
 #include "menudata/menu.h"
+#include "testsupport/child_process.h"
 #include "testsupport/menu_of.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/syslog_record.h"
@@ -157,16 +158,10 @@ TEST(ItemLog, TheSystemLogGetsTheRecordAsZedInAuthpriv) {
     ssize_t n = ::recv(sock, buffer, sizeof buffer - 1, MSG_DONTWAIT);
     say(n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "nothing logged", n > 0 ? 0 : 1);
   }
-  ::close(report[1]);
-  std::string got;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << got;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
+  const ChildReport end = awaitReport(child, report);
+  const std::string& got = end.text;
+  if (end.exitCode == 77) GTEST_SKIP() << got;
+  ASSERT_TRUE(end.exitCode == 0) << got;
   EXPECT_EQ(zedMessage(got, child), "started: user op") << got;
 }
 

@@ -251,16 +251,10 @@ TEST_F(LockedSession, AnItemsStartAndEndGoToTheSystemLog) {
     if (::write(report[1], said.data(), said.size()) < 0) code = 1;
     ::_exit(code);
   }
-  ::close(report[1]);
-  std::string got;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << got;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
+  const ChildReport end = awaitReport(child, report);
+  const std::string& got = end.text;
+  if (end.exitCode == 77) GTEST_SKIP() << got;
+  ASSERT_TRUE(end.exitCode == 0) << got;
   const std::string item = " item \"Seven\" directory " + scratch.str() + "/cage program line \"seven\"";
   const std::string menu = "user uid 4242 menu " + scratch.str() + "/menus/LOGGED.ZDL";
   // zed's records, not those of others (tmux's).
@@ -335,16 +329,10 @@ TEST_F(LockedSession, TheSystemSettingLocksALoginShellAndRefusesItsCommandLines)
     if (::write(report[1], said.data(), said.size()) < 0) code = 1;
     ::_exit(code);
   }
-  ::close(report[1]);
-  std::string got;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << got;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
+  const ChildReport end = awaitReport(child, report);
+  const std::string& got = end.text;
+  if (end.exitCode == 77) GTEST_SKIP() << got;
+  EXPECT_TRUE(end.exitCode == 0) << got;
 }
 
 }  // namespace

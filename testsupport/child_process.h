@@ -204,6 +204,26 @@ inline ForkEnd runForked(const ForkSetup& setup, const std::function<int()>& bod
   return waitForked(startForked(setup, body));
 }
 
+// What a forked child reported through the pipe `report` (its write end is closed here; the child writes
+// to it and exits), and how it ended: its exit code, or -1 when a signal ended it.
+struct ChildReport {
+  int exitCode = -1;
+  std::string text;
+};
+
+inline ChildReport awaitReport(pid_t child, int report[2]) {
+  ::close(report[1]);
+  ChildReport end;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) end.text.append(buffer, static_cast<size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) == child && WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+  return end;
+}
+
 // Runs `f` in a child process of its own: what `f` returns (0-255), or 128 + the number of the signal that
 // ended it.
 inline int runInChild(const std::function<int()>& f) {
