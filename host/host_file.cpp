@@ -79,6 +79,16 @@ int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& b
   return 0;
 }
 
+std::string changeableByOthers(const struct stat& st, uid_t trusted, bool stickyProtects) {
+  if (st.st_uid != 0 && st.st_uid != trusted)
+    return "is owned by uid " + std::to_string(st.st_uid) +
+           (trusted == 0 ? ", not by root" : ", neither by you nor by root");
+  if (stickyProtects && (st.st_mode & S_ISVTX)) return "";
+  if (st.st_mode & S_IWOTH) return "can be written by every user";
+  if (st.st_mode & S_IWGRP) return "can be written by its group";
+  return "";
+}
+
 int dosErrorNumber(int error, const std::string& path) {
   switch (error) {
     case ENOSPC:

@@ -1,7 +1,9 @@
 // Small host file operations shared by the DOS layer, the file commit and the launcher.
 #pragma once
 
+#include <sys/stat.h>
 #include <cstddef>
+
 #include <functional>
 #include <string>
 
@@ -28,6 +30,11 @@ int writeAll(int fd, long offset, const std::string& bytes);
 // the errno of a failed read.
 int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead = {},
                       size_t limit = static_cast<size_t>(-1));
+
+// Why someone other than root and `trusted` could change the file or directory `st`, or "" when no one else
+// can: another owner, or a group or world write bit. In a sticky directory (`stickyProtects`) others may add
+// entries but not change this user's, so its write bits do not count there.
+std::string changeableByOthers(const struct stat& st, uid_t trusted, bool stickyProtects);
 
 // The DOS run-time error number for a failed host operation on `hostPath` (errno `hostErrno`): a missing
 // file is 53 when its directory exists, else 76.

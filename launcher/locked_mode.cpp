@@ -9,27 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "host/host_file.h"
+
 namespace zed {
-
-namespace {
-
-std::string parentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Why someone other than root and `uid` could change the file or directory, or "".
-std::string writableByOthers(const struct stat& st, uid_t uid, bool directory) {
-  if (st.st_uid != 0 && st.st_uid != uid)
-    return "is owned by uid " + std::to_string(st.st_uid) + ", neither by you nor by root";
-  if (directory && (st.st_mode & S_ISVTX)) return "";
-  if (st.st_mode & S_IWOTH) return "can be written by every user";
-  if (st.st_mode & S_IWGRP) return "can be written by its group";
-  return "";
-}
-
-}  // namespace
 
 Restrictions restrictionsFor(const ZedOptions& options, const std::optional<SystemSetting>& setting,
                              const Identity& who) {
@@ -66,10 +48,10 @@ std::optional<std::string> untrustedMenuFile(const std::string& hostPath, uid_t 
   // The file itself and the directory it is in; for a link, the directory of the link too.
   struct stat st;
   if (::stat(real, &st) != 0) return hostPath + " cannot be read: " + std::strerror(errno);
-  if (std::string why = writableByOthers(st, uid, false); !why.empty()) return hostPath + " " + why;
+  if (std::string why = changeableByOthers(st, uid, false); !why.empty()) return hostPath + " " + why;
   for (const std::string& dir : {parentOf(real), parentOf(hostPath)}) {
     if (::stat(dir.c_str(), &st) != 0) return dir + " cannot be read: " + std::strerror(errno);
-    if (std::string why = writableByOthers(st, uid, true); !why.empty())
+    if (std::string why = changeableByOthers(st, uid, true); !why.empty())
       return hostPath + " is in " + dir + ", which " + why;
   }
   return std::nullopt;

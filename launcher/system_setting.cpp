@@ -32,14 +32,6 @@ bool namesOf(const toml::node& node, std::set<std::string>& out) {
   return true;
 }
 
-// Why a file or directory someone other than root could change is not to be trusted; "" when it is not.
-std::string changeableBySomeoneElse(const struct stat& st) {
-  if (st.st_uid != 0) return "is owned by uid " + std::to_string(st.st_uid) + ", not by root";
-  if (st.st_mode & S_IWOTH) return "can be written by every user";
-  if (st.st_mode & S_IWGRP) return "can be written by its group";
-  return "";
-}
-
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -114,11 +106,11 @@ SystemSettingResult readSystemSetting(const std::string& path) {
   const std::string parent = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     why = "is not a regular file";
-  else if (std::string file = changeableBySomeoneElse(st); !file.empty())
+  else if (std::string file = changeableByOthers(st, 0, false); !file.empty())
     why = file;
   else if (::stat(parent.c_str(), &dir) != 0)
     why = "is in a directory that cannot be read";
-  else if (std::string in = changeableBySomeoneElse(dir); !in.empty())
+  else if (std::string in = changeableByOthers(dir, 0, false); !in.empty())
     why = "is in " + parent + ", which " + in;
   std::string text;
   if (why.empty())
