@@ -220,6 +220,20 @@ TEST(MenuText, LettersBeyondAsciiWhereTheParserLooksForBlanks) {
   EXPECT_EQ(r.errors[0].line, 2);
 }
 
+// One character of each range the parser's whitespace table misses, where it looks for blanks (a bare
+// value) and in a comment: refused, or taken, and never undefined behaviour (the sanitizer build checks).
+TEST(MenuText, EveryRangeThatTheParsersBlankTableMissesIsShielded) {
+  const std::string item = "[[item]]\nrow = 1\ncolumn = 1\n";
+  for (const char* ch : {"\u00A1", "\u0499", "\u2C5E", "\u2FFF", "\u3001", "\u3057", "\uFB26", "\uFDFF", "\uFEFE"}) {
+    MenuTextResult r = readMenuText(item + "title = " + ch + "\n");
+    ASSERT_EQ(r.errors.size(), 1u) << ch;
+    EXPECT_EQ(r.errors[0].line, 4) << ch;
+    r = readMenuText(item + "title = \"x\" # " + ch + "\n");
+    ASSERT_TRUE(r.menu) << ch << ": " << (r.errors.empty() ? "" : r.errors[0].message);
+    EXPECT_EQ(r.menu->item(1, 1).title, "x");
+  }
+}
+
 TEST(MenuText, EveryFaultIsReportedInLineOrder) {
   MenuTextResult r = readMenuText("zebra = 1\nborder = 0\n[[item]]\nrow = 1\ncolumn = 9\n");
   ASSERT_EQ(r.errors.size(), 3u);
