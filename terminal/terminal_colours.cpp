@@ -37,26 +37,4 @@ TerminalStyle terminalStyle(uint8_t attribute, ColourDepth depth) {
   return s;
 }
 
-PairTable::PairTable(int pairs) : pairOfColours_(256, 0), coloursOfPair_(pairs > 1 ? pairs : 1, -1) {}
-
-PairTable::Assignment PairTable::pairFor(int foreground, int background, const std::function<bool(int, int)>& shown) {
-  int colours = (foreground & 15) * 16 + (background & 15);
-  if (int pair = pairOfColours_[colours]) return {pair, false};
-  int count = static_cast<int>(coloursOfPair_.size());
-  int chosen = 0;
-  for (int pair = 1; pair < count && !chosen; ++pair)
-    if (coloursOfPair_[pair] < 0) chosen = pair;
-  for (int pair = 1; pair < count && !chosen; ++pair)
-    if (!shown(coloursOfPair_[pair] / 16, coloursOfPair_[pair] % 16)) chosen = pair;
-  if (!chosen) {
-    for (int pair = 1; pair < count; ++pair)
-      if (coloursOfPair_[pair] % 16 == (background & 15)) return {pair, false};
-    return {count > 1 ? 1 : 0, false};
-  }
-  if (coloursOfPair_[chosen] >= 0) pairOfColours_[coloursOfPair_[chosen]] = 0;
-  coloursOfPair_[chosen] = colours;
-  pairOfColours_[colours] = chosen;
-  return {chosen, true};
-}
-
 }  // namespace zed

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <vector>
 
 namespace zed {
 
@@ -29,24 +27,5 @@ struct TerminalStyle {
 };
 
 TerminalStyle terminalStyle(uint8_t attribute, ColourDepth depth);
-
-// Colour pairs set up on first use: pair 0 is the terminal's own colours and never handed out. When every
-// pair is taken, one whose colours no cell shows any more is given new ones.
-class PairTable {
- public:
-  explicit PairTable(int pairs);
-
-  struct Assignment {
-    int pair = 0;
-    bool setUp = false;  // the pair must be given these colours (init_pair) before use
-  };
-  // The pair for foreground on background (terminal colours 0-15); `shown` says whether any cell still
-  // needs the pair of a combination. Where every pair is shown, a pair of the same background stands in.
-  Assignment pairFor(int foreground, int background, const std::function<bool(int, int)>& shown);
-
- private:
-  std::vector<int> pairOfColours_;  // foreground * 16 + background -> pair, 0 for none yet
-  std::vector<int> coloursOfPair_;  // pair -> foreground * 16 + background, -1 for free
-};
 
 }  // namespace zed

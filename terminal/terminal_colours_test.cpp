@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace zed {
 namespace {
 
@@ -42,44 +40,6 @@ TEST(TerminalColours, AttributesBecomeStyles) {
     SCOPED_TRACE(static_cast<int>(c.attribute));
     EXPECT_EQ(terminalStyle(c.attribute, c.depth), c.style);
   }
-}
-
-TEST(TerminalColours, PairsAreSetUpOnFirstUseAndNeverPairZero) {
-  PairTable table(256);
-  auto none = [](int, int) { return false; };
-  std::set<int> seen;
-  for (int fg = 0; fg < 16; ++fg)
-    for (int bg = 0; bg < 8; ++bg) {
-      PairTable::Assignment a = table.pairFor(fg, bg, none);
-      EXPECT_TRUE(a.setUp);
-      EXPECT_GE(a.pair, 1);
-      EXPECT_LT(a.pair, 256);
-      EXPECT_TRUE(seen.insert(a.pair).second) << fg << " on " << bg;
-      PairTable::Assignment again = table.pairFor(fg, bg, none);
-      EXPECT_EQ(again.pair, a.pair);
-      EXPECT_FALSE(again.setUp);
-    }
-  EXPECT_EQ(seen.size(), 128u);
-}
-
-// A terminal of 8 colours has 64 pairs, pair 0 included: 63 for the 64 combinations.
-TEST(TerminalColours, AFullTableGivesAPairNoCellShowsNewColours) {
-  PairTable table(64);
-  auto all = [](int, int) { return true; };
-  for (int fg = 0; fg < 8; ++fg)
-    for (int bg = 0; bg < 8; ++bg)
-      if (fg != 7 || bg != 7) table.pairFor(fg, bg, all);
-  // Only 3 on 5 is no longer shown: its pair is the one that changes.
-  int reused = table.pairFor(3, 5, all).pair;
-  PairTable::Assignment a = table.pairFor(7, 7, [](int fg, int bg) { return !(fg == 3 && bg == 5); });
-  EXPECT_TRUE(a.setUp);
-  EXPECT_EQ(a.pair, reused);
-  EXPECT_FALSE(table.pairFor(7, 7, all).setUp);
-  // 3 on 5 again while every other combination is shown: a pair of the same background stands in.
-  PairTable::Assignment stand = table.pairFor(3, 5, all);
-  EXPECT_FALSE(stand.setUp);
-  EXPECT_GE(stand.pair, 1);
-  EXPECT_EQ(stand.pair, table.pairFor(0, 5, all).pair);
 }
 
 }  // namespace

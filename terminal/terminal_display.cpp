@@ -1,8 +1,8 @@
 #include "terminal/terminal_display.h"
 
 #include <locale.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,22 +11,11 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "terminal/screen_writer.h"
 #include "terminal/size_notice.h"
 #include "terminal/terminal_charset.h"
 #include "terminal/terminal_colours.h"
-#include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZED_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZED_LEAK_CHECKER 1
-#endif
-#endif
-#if ZED_LEAK_CHECKER
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -37,83 +26,29 @@
 
 namespace zed {
 
-struct TerminalDisplay::State {
-  State(const std::array<uint8_t, kVideoBytes>& v, SCREEN* sc, TerminalCharset cs)
-      : video(v), shown(v), screen(sc), charset(std::move(cs)), pairs(0) {
-    for (int code = 0; code < 256; ++code) {
-      const Glyph& g = charset.glyph(static_cast<uint8_t>(code));
-      cellAlternate[code] = g.lineDrawing;
-      if (charset.utf8()) {
-        cellCharacter[code] = static_cast<wchar_t>(code == 0 ? U' ' : cp437ToUnicode(static_cast<uint8_t>(code)));
-      } else if (g.lineDrawing) {
-        cellCharacter[code] = static_cast<unsigned char>(g.text[0]);
-      } else {
-        DecodedChar d = charset.decode(g.text);
-        cellCharacter[code] = static_cast<wchar_t>(d.status == DecodedChar::Complete ? d.ch : U'?');
-      }
-    }
-  }
-
-  const std::array<uint8_t, kVideoBytes>& video;
-  std::array<uint8_t, kVideoBytes> shown;  // what the terminal shows of the buffer
-  SCREEN* screen;
-  TerminalCharset charset;
-  wchar_t cellCharacter[256];  // what ncurses is given for each code page 437 code
-  bool cellAlternate[256];     // ... in the line-drawing set
-  bool fullScreen = false;
-  bool restored = false;
-  bool lineWritten = false;  // something was written over the terminal before full-screen mode
-  bool redrawAll = true;
-  bool tooSmall = false;
-  int noticeLines = -1, noticeColumns = -1;
-  RowFold fold;
-  Pc::Cell focus;
-  std::vector<int> spareRows;
-  ColourDepth depth = ColourDepth::None;
-  PairTable pairs;
-  // How each attribute byte is drawn, worked out on its first use; a pair given new colours clears it.
-  struct Look {
-    bool known = false;
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-  };
-  Look looks[256];
-
-  const Look& lookOf(uint8_t attribute);
-  short pairFor(const TerminalStyle& style);
-  bool coloursShown(int foreground, int background) const;
-  void render();
-  void renderCells();
-  void restCursor();
-  void renderNotice();
-  void renderLine();
-  void appendLineText(std::string& out, const std::string& codes) const;
-};
-
 namespace {
 
-SCREEN* openTerminal() {
+// The light grey on black of blank PC cells: what lies beyond the 80 x 25 cells is black, as the PC's
+// screen is, and the size notice is written in it.
+constexpr uint8_t kBlankAttribute = 0x07;
+
+// A run of at least this many blanks in one colour is erased rather than written, where the terminal erases
+// in colour.
+constexpr int kErasedRun = 8;
+
+// A gap of unchanged cells this short, between changed ones of the same colours, is written over rather
+// than moved across, when its bytes are fewer than the move's.
+constexpr int kGapWritten = 6;
+
+void readTerminalDescription() {
   // The character type decides how characters are written (UTF-8 or the locale's own set); nothing else
   // of the locale is used, and loading all of it is a good part of a start.
   setlocale(LC_CTYPE, "");
-  // The terminal description is read once, here: line mode uses it through terminfo until full-screen mode.
-  // newterm writes nothing until the first update or endwin, but sets modes of its own: the session's
-  // stay until full-screen mode.
-  struct termios modes;
-  bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
-  // For a terminal type it has no description of, ncurses keeps what it set up before it looked; the
-  // program ends at once then, and the leak checker of a sanitizer build is not to count it.
-#if ZED_LEAK_CHECKER
-  __lsan_disable();
-#endif
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-#if ZED_LEAK_CHECKER
-  __lsan_enable();
-#endif
-  if (haveModes) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-  if (!screen) throw unknownTerminalType();
-  set_term(screen);
-  return screen;
+  int found = 0;
+  const int result = setupterm(nullptr, STDOUT_FILENO, &found);
+  // A hardcopy terminal's description is loaded all the same (found 1); it has no cursor addressing,
+  // which the PC refuses with its own message.
+  if (result != OK && found != 1) throw unknownTerminalType();
 }
 
 TerminalCharset terminalCharset() {
@@ -121,14 +56,91 @@ TerminalCharset terminalCharset() {
   return TerminalCharset(TerminalCharset::localeCodeset(), acsc);
 }
 
-// The light grey on black of blank PC cells, in terminal colours.
-constexpr int kBlankForeground = 7, kBlankBackground = 0;
+bool blankCode(uint8_t code) { return code == 0 || code == ' '; }
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return out;
+}
 
 }  // namespace
 
+struct TerminalDisplay::State {
+  State(const std::array<uint8_t, kVideoBytes>& v, TerminalCharset cs) : video(v), shown(v), charset(std::move(cs)) {
+    for (int code = 0; code < 256; ++code) {
+      const Glyph& g = charset.glyph(static_cast<uint8_t>(code));
+      cellAlternate[code] = !charset.utf8() && g.lineDrawing;
+      cellText[code] =
+          charset.utf8()
+              ? utf8(blankCode(static_cast<uint8_t>(code)) ? U' ' : cp437ToUnicode(static_cast<uint8_t>(code)))
+              : g.text;
+    }
+  }
+
+  const std::array<uint8_t, kVideoBytes>& video;
+  std::array<uint8_t, kVideoBytes> shown;  // what the terminal shows of the buffer
+  bool shownKnown = false;                 // false: the terminal's cells are to be written whole
+  TerminalCharset charset;
+  std::string cellText[256];  // what is written for each code page 437 code
+  bool cellAlternate[256];    // ... in the line-drawing set
+  std::optional<ScreenWriter> writer;
+  bool fullScreen = false;
+  bool restored = false;
+  bool lineWritten = false;  // something was written over the terminal before full-screen mode
+  bool redrawAll = true;
+  bool tooSmall = false;
+  int lines = kScreenRows, columns = kScreenColumns;
+  int noticeLines = -1, noticeColumns = -1;
+  RowFold fold;
+  Pc::Cell focus;
+  std::vector<int> spareRows;
+  // How each attribute byte is drawn, worked out on its first use.
+  std::optional<TerminalStyle> styles[256];
+
+  const TerminalStyle& styleOf(uint8_t attribute) {
+    std::optional<TerminalStyle>& s = styles[attribute];
+    if (!s) s = terminalStyle(attribute, writer->depth());
+    return *s;
+  }
+  bool sameCell(int i) const {
+    return shownKnown && shown[i + 1] == video[i + 1] &&
+           (shown[i] == video[i] || (blankCode(shown[i]) && blankCode(video[i])));
+  }
+  void readSize();
+  void clearScreen(int rowsShown, int columnsShown);
+  void render();
+  void renderRow(int row, int terminalRow);
+  void restCursor();
+  void renderNotice();
+  void renderLine();
+  void appendLineText(std::string& out, const std::string& codes) const;
+};
+
+void TerminalDisplay::State::readSize() {
+  struct winsize ws;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    lines = ws.ws_row;
+    columns = ws.ws_col;
+  } else {
+    lines = std::max(1, number("lines"));
+    columns = std::max(1, number("cols"));
+  }
+  writer->setSize(lines, columns);
+}
+
 TerminalDisplay::TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video) {
-  SCREEN* screen = openTerminal();
-  s_ = std::make_unique<State>(video, screen, terminalCharset());
+  readTerminalDescription();
+  s_ = std::make_unique<State>(video, terminalCharset());
 }
 
 TerminalDisplay::~TerminalDisplay() { restore(); }
@@ -164,11 +176,11 @@ void TerminalDisplay::restore() {
   s.restored = true;
   if (s.fullScreen) {
     s.render();
-    endwin();
-    delscreen(s.screen);
-    s.screen = nullptr;
+    // What comes next starts at the left margin: of the bottom row where the terminal has no screen of its
+    // own for full-screen programs, else of the row its own screen had the cursor on.
+    s.writer->moveTo(s.lines - 1, 0);
+    writeAll(s.writer->take() + restoreBytes() + "\r");
   } else if (s.lineWritten) {
-    // The screen ncurses opened stays as it is: freeing it would write the full-screen set-up it holds.
     std::string out;
     emit(out, capability("sgr0"));
     if (!s.charset.utf8()) emit(out, capability("rmacs"));
@@ -176,96 +188,73 @@ void TerminalDisplay::restore() {
   }
 }
 
-void TerminalDisplay::enterFullScreen(TerminalSession& session) {
+void TerminalDisplay::enterFullScreen(const std::string& modes) {
   State& s = *s_;
   if (s.fullScreen) return;
-  // ncurses keeps the modes it is told of as the ones to give back: the user's own.
-  session.userModes();
-  def_shell_mode();
-  if (s.lineWritten) writeAll("\r\n");  // the prompt stays above what comes next on this screen
-  // Leaving curses mode once at once makes ncurses buffer its output from here on: the first screen goes out
-  // in a few writes instead of one per cursor move.
-  endwin();
+  s.writer.emplace();
   s.fullScreen = true;
-
-  raw();
-  noecho();
-  nonl();  // carriage return and line feed both arrive as themselves
-  intrflush(stdscr, FALSE);
-  curs_set(0);
-  leaveok(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
-  typeahead(-1);  // an update goes out whole, without a look at the input between its lines
-
-  if (has_colors() && start_color() == OK && COLOR_PAIRS > 1) {
-    s.depth = colourDepth(COLORS);
-    // Pair 0, the terminal's own colours, is no cell's: after an update it is one short reset sequence.
-    use_default_colors();
-    s.pairs = PairTable(std::min(COLOR_PAIRS, 256));
-    // Whatever lies beyond the 80 x 25 cells is black, as the PC's screen is.
-    TerminalStyle blank;
-    blank.foreground = kBlankForeground;
-    blank.background = kBlankBackground;
-    wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(s.pairFor(blank))) | ' ');
-  }
-  erase();
+  if (s.lineWritten) writeAll("\r\n");  // the prompt stays above what comes next on this screen
+  // The terminal's screen for full-screen programs, its line-drawing set ready, the cursor hidden; the
+  // cells follow with the first update.
+  s.writer->send("smcup");
+  if (!s.charset.utf8()) s.writer->send("enacs");
+  s.writer->send("civis");
+  s.writer->sendOpaque(modes);
   s.redrawAll = true;
 }
 
-short TerminalDisplay::State::pairFor(const TerminalStyle& style) {
-  if (style.foreground < 0) return 0;
-  PairTable::Assignment a =
-      pairs.pairFor(style.foreground, style.background, [this](int fg, int bg) { return coloursShown(fg, bg); });
-  if (a.setUp) {
-    init_pair(static_cast<short>(a.pair), static_cast<short>(style.foreground), static_cast<short>(style.background));
-    for (Look& look : looks) look.known = false;
+// The screen cleared to black; where the terminal erases in its own colours, every cell is written, and
+// those beyond the buffer's first `rowsShown` x `columnsShown` are written black here.
+void TerminalDisplay::State::clearScreen(int rowsShown, int columnsShown) {
+  const TerminalStyle& blank = styleOf(kBlankAttribute);
+  const bool cleared = writer->clear(blank);
+  shownKnown = cleared && writer->erasesInColour();
+  for (int i = 0; i < kVideoBytes; i += 2) {
+    shown[i] = ' ';
+    shown[i + 1] = kBlankAttribute;
   }
-  return static_cast<short>(a.pair);
-}
-
-const TerminalDisplay::State::Look& TerminalDisplay::State::lookOf(uint8_t attribute) {
-  Look& look = looks[attribute];
-  if (look.known) return look;
-  TerminalStyle style = terminalStyle(attribute, depth);
-  look.pair = pairFor(style);
-  look.attrs = A_NORMAL;
-  if (style.bold) look.attrs |= A_BOLD;
-  if (style.blink) look.attrs |= A_BLINK;
-  if (style.reverse) look.attrs |= A_REVERSE;
-  look.known = true;
-  return look;
-}
-
-bool TerminalDisplay::State::coloursShown(int foreground, int background) const {
-  if (foreground == kBlankForeground && background == kBlankBackground) return true;
-  for (int i = 1; i < kVideoBytes; i += 2) {
-    TerminalStyle style = terminalStyle(video[i], depth);
-    if (style.foreground == foreground && style.background == background) return true;
+  if (shownKnown) return;
+  // What lies beyond the buffer's cells is made black too.
+  const std::string& blankText = cellText[' '];
+  for (int row = 0; row < lines; ++row) {
+    const int from = row < rowsShown ? columnsShown : 0;
+    if (from >= columns) continue;
+    writer->moveTo(row, from);
+    writer->setStyle(blank);
+    for (int column = from; column < columns; ++column) {
+      if (row == lines - 1 && column == columns - 1 && writer->lastCellScrolls()) break;
+      writer->put(blankText, false);
+    }
   }
-  return false;
 }
 
 void TerminalDisplay::State::renderNotice() {
   tooSmall = true;
-  leaveok(stdscr, TRUE);
-  noticeLines = LINES;
-  noticeColumns = COLS;
-  erase();
-  std::vector<std::string> lines = sizeNoticeLines(COLS, LINES);
-  int row = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
-  for (const std::string& text : lines) {
-    int column = std::max(0, (COLS - static_cast<int>(text.size())) / 2);
-    mvwaddnstr(stdscr, row++, column, text.c_str(), std::max(0, COLS - column));
+  noticeLines = lines;
+  noticeColumns = columns;
+  clearScreen(0, 0);
+  const TerminalStyle& blank = styleOf(kBlankAttribute);
+  std::vector<std::string> text = sizeNoticeLines(columns, lines);
+  int row = std::max(0, (lines - static_cast<int>(text.size())) / 2);
+  for (const std::string& line : text) {
+    int column = std::max(0, (columns - static_cast<int>(line.size())) / 2);
+    writer->moveTo(row++, column);
+    writer->setStyle(blank);
+    for (char c : line.substr(0, static_cast<size_t>(std::max(0, columns - column)))) {
+      if (writer->row() == lines - 1 && writer->column() == columns - 1 && writer->lastCellScrolls()) break;
+      writer->put(std::string(1, c), false);
+    }
   }
-  wnoutrefresh(stdscr);
-  doupdate();
+  writeAll(writer->take());
 }
 
 void TerminalDisplay::State::render() {
+  if (redrawAll) readSize();
   std::optional<RowFold> chosen;
-  if (COLS >= kScreenColumns) chosen = RowFold::choose(LINES, video, spareRows, focus.row);
+  if (columns >= kScreenColumns) chosen = RowFold::choose(lines, video, spareRows, focus.row);
   if (!chosen) {
-    if (!tooSmall || noticeLines != LINES || noticeColumns != COLS) renderNotice();
+    if (!tooSmall || noticeLines != lines || noticeColumns != columns) renderNotice();
+    redrawAll = false;
     return;
   }
   if (tooSmall || *chosen != fold) {
@@ -273,37 +262,61 @@ void TerminalDisplay::State::render() {
     tooSmall = false;
     fold = *chosen;
     redrawAll = true;
-    erase();
   }
-  renderCells();
+  if (redrawAll) clearScreen(kScreenRows - static_cast<int>(fold.leftOut().size()), kScreenColumns);
+  redrawAll = false;
+  for (int row = 0; row < kScreenRows; ++row)
+    if (int terminalRow = fold.terminalRow(row); terminalRow >= 0) renderRow(row, terminalRow);
+  shown = video;
+  shownKnown = true;
   restCursor();
-  wnoutrefresh(stdscr);
-  doupdate();
+  if (!writer->empty()) writeAll(writer->take());
 }
 
-void TerminalDisplay::State::renderCells() {
-  for (int i = 0; i < kVideoBytes; i += 2) {
-    if (!redrawAll && video[i] == shown[i] && video[i + 1] == shown[i + 1]) continue;
-    shown[i] = video[i];
-    shown[i + 1] = video[i + 1];
-    const int row = fold.terminalRow(i / 160);
-    if (row < 0) continue;
-    wchar_t text[2] = {cellCharacter[video[i]], 0};
-    const Look& look = lookOf(video[i + 1]);
-    cchar_t cell;
-    setcchar(&cell, text, cellAlternate[video[i]] ? look.attrs | A_ALTCHARSET : look.attrs, look.pair, nullptr);
-    mvwadd_wch(stdscr, row, (i % 160) / 2, &cell);
+// The changed cells of one row, left to right: a short gap of unchanged cells in the colours in force is
+// written over where that takes fewer bytes than a move; a long run of blanks is erased.
+void TerminalDisplay::State::renderRow(int row, int terminalRow) {
+  const int base = row * kScreenColumns * 2;
+  const bool bottomRow = terminalRow == lines - 1;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const int i = base + column * 2;
+    if (sameCell(i)) continue;
+    if (bottomRow && column == columns - 1 && writer->lastCellScrolls()) continue;
+    // Write over a gap since the cursor, when it is short and in the colours in force.
+    if (writer->row() == terminalRow && writer->column() >= 0 && writer->column() < column &&
+        column - writer->column() <= kGapWritten) {
+      std::string gap;
+      bool fits = true;
+      for (int c = writer->column(); c < column && fits; ++c) {
+        const int j = base + c * 2;
+        fits = styleOf(video[j + 1]) == writer->style() && !cellAlternate[video[j]];
+        gap += cellText[video[j]];
+      }
+      if (fits && gap.size() <= writer->moveBytes(terminalRow, column).size()) {
+        for (int c = writer->column(); c < column; ++c) writer->put(cellText[video[base + c * 2]], false);
+      }
+    }
+    writer->moveTo(terminalRow, column);
+    const uint8_t attribute = video[i + 1];
+    writer->setStyle(styleOf(attribute));
+    if (blankCode(video[i]) && writer->erasesInColour()) {
+      int end = column;
+      while (end < kScreenColumns && blankCode(video[base + end * 2]) && video[base + end * 2 + 1] == attribute) ++end;
+      const bool toLineEnd = end == kScreenColumns && columns == kScreenColumns;
+      if (end - column >= kErasedRun && writer->erase(end - column, toLineEnd)) {
+        column = end - 1;
+        continue;
+      }
+    }
+    writer->put(cellText[video[i]], cellAlternate[video[i]]);
   }
-  redrawAll = false;
 }
 
 // The hidden cursor goes to the focus after the update, where a screen reader looks; with none, or with
 // the focus on no row shown, it stays where the update left it.
 void TerminalDisplay::State::restCursor() {
   const int row = focus.row >= 1 && focus.row <= kScreenRows ? fold.terminalRow(focus.row - 1) : -1;
-  const bool placed = row >= 0 && focus.column >= 1 && focus.column <= kScreenColumns;
-  leaveok(stdscr, placed ? FALSE : TRUE);
-  if (placed) wmove(stdscr, row, focus.column - 1);
+  if (row >= 0 && focus.column >= 1 && focus.column <= kScreenColumns) writer->moveTo(row, focus.column - 1);
 }
 
 void TerminalDisplay::State::appendLineText(std::string& out, const std::string& codes) const {
@@ -322,19 +335,19 @@ void TerminalDisplay::State::appendLineText(std::string& out, const std::string&
 void TerminalDisplay::State::renderLine() {
   // Only the cells that changed are written, over whatever the last program left; row 25 is the
   // terminal's bottom row.
-  int lines = kScreenRows, columns = kScreenColumns;
+  int lineCount = kScreenRows, columnCount = kScreenColumns;
   struct winsize ws;
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    lines = ws.ws_row;
-    columns = ws.ws_col;
+    lineCount = ws.ws_row;
+    columnCount = ws.ws_col;
   }
   const char* cup = capability("cup");
   if (!cup) return;
   ColourDepth lineDepth =
-      capability("setaf") && capability("setab") ? colourDepth(tigetnum("colors")) : ColourDepth::None;
+      capability("setaf") && capability("setab") ? colourDepth(number("colors")) : ColourDepth::None;
   std::string out;
   for (int row = 0; row < kScreenRows; ++row) {
-    int terminalRow = lines - kScreenRows + row;
+    int terminalRow = lineCount - kScreenRows + row;
     int column = 0;
     while (column < kScreenColumns) {
       int i = row * 160 + column * 2;
@@ -362,8 +375,8 @@ void TerminalDisplay::State::renderLine() {
         shown[j + 1] = video[j + 1];
         ++column;
       }
-      if (terminalRow < 0 || start >= columns) continue;
-      codes.resize(std::min(codes.size(), static_cast<size_t>(columns - start)));
+      if (terminalRow < 0 || start >= columnCount) continue;
+      codes.resize(std::min(codes.size(), static_cast<size_t>(columnCount - start)));
       if (!lineWritten && out.empty() && !charset.utf8()) emit(out, capability("enacs"));
       emit(out, tiparm(cup, terminalRow, start));
       emit(out, capability("sgr0"));

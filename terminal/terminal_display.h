@@ -1,6 +1,7 @@
-// What the terminal shows of the PC's 80 x 25 text buffer. Before the first video mode set the changed
-// cells are written in line mode over whatever the last program left, through terminfo; from then on
-// ncurses draws the buffer full screen at the top left, or the size notice while the terminal is too small.
+// What the terminal shows of the PC's 80 x 25 text buffer, written through the terminal description's own
+// strings (terminfo). Before the first video mode set the changed cells are written in line mode over
+// whatever the last program left; from then on the buffer is drawn full screen at the top left, only the
+// cells that changed, or the size notice while the terminal is too small.
 // A terminal of 23 or 24 rows shows the 25 rows folded: the rows the screen on show can spare are left out.
 #pragma once
 
@@ -16,7 +17,6 @@
 namespace zed {
 
 class TerminalCharset;
-class TerminalSession;
 
 class TerminalDisplay {
  public:
@@ -25,8 +25,9 @@ class TerminalDisplay {
   explicit TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video);
   ~TerminalDisplay();
 
-  // Switches to full-screen mode (once); the session's own modes are the ones ncurses gives back.
-  void enterFullScreen(TerminalSession& session);
+  // Switches to full-screen mode (once), with the terminal modes in `modes` (bytes sent after the switch);
+  // the cells follow with the first update.
+  void enterFullScreen(const std::string& modes);
   bool fullScreen() const;
 
   // Shows the cells of the buffer that changed since the last update (all of them after markAllChanged), in

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +15,6 @@
 #include "terminal/terminal_decoder.h"
 #include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"
-
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-// curses names this as a macro, which would clash with the decoder's own.
-#undef timeout
 
 namespace zed {
 
@@ -118,14 +112,14 @@ std::optional<DosKey> TerminalInput::nextKey() {
   return key;
 }
 
-void TerminalInput::enterFullScreen() {
+std::string TerminalInput::enterFullScreen() {
   State& s = *s_;
-  if (s.fullScreen) return;
-  s.fullScreen = true;
   std::string on;
+  if (s.fullScreen) return on;
+  s.fullScreen = true;
   if (s.mouse) on += kMouseOn;
   if (s.altEscape) on += kAltEscapeOn;
-  writeAll(on);
+  return on;
 }
 
 std::string TerminalInput::restoreBytes() const {
@@ -183,12 +177,7 @@ TerminalInput::Pumped TerminalInput::pump(int waitMs) {
     if (r > 0 && !s.hungUp && (fds[0].revents & POLLIN)) s.readAvailable(result);
   }
   if (s.decoder.holding() && Clock::now() - s.lastByte >= kEscapeDelay) s.take(s.decoder.timeout(), result);
-  if (s.session.resized()) {
-    result.resized = true;
-    struct winsize ws;
-    if (s.fullScreen && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-      resizeterm(ws.ws_row, ws.ws_col);
-  }
+  if (s.session.resized()) result.resized = true;
   return result;
 }
 

@@ -1,5 +1,5 @@
-// The terminal's keyboard and mouse as the PC's: the bytes the terminal sends, read from standard input
-// (ncurses never reads it), decoded into keys queued in DOS form and mouse reports for the mouse driver;
+// The terminal's keyboard and mouse as the PC's: the bytes the terminal sends, read from standard input,
+// decoded into keys queued in DOS form and mouse reports for the mouse driver;
 // the terminal's modes for mouse reports and for Alt sent as ESC; whether the terminal has gone.
 #pragma once
 
@@ -21,8 +21,8 @@ class TerminalInput {
   explicit TerminalInput(TerminalSession& session);
   ~TerminalInput();
 
-  // Full-screen mode has begun: mouse reports and Alt as ESC are asked for.
-  void enterFullScreen();
+  // Full-screen mode begins: the bytes that ask for mouse reports and Alt as ESC, for the display to send.
+  std::string enterFullScreen();
   bool fullScreen() const;
 
   struct Pumped {

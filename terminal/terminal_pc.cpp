@@ -108,8 +108,7 @@ void TerminalPc::setVideoMode(int mode) {
   Pc::setVideoMode(mode);
   State& s = *s_;
   if (!s.display.fullScreen()) {
-    s.display.enterFullScreen(s.session);
-    s.input.enterFullScreen();
+    s.display.enterFullScreen(s.input.enterFullScreen());
     s.restoreBytesChanged();
   }
   s.allChanged = true;

@@ -1,8 +1,8 @@
-// The PC on a real terminal, over ncursesw: the 80 x 25 text buffer drawn at the top left, the keyboard
-// and its flag byte, the mouse as a driver, the host clock. Until the first video mode set the terminal
-// stays as the last program left it (the return-to-menu prompt is written over it through terminfo);
-// from then on the layer is in full-screen mode. The terminal is given back as it was on every way out.
-// It joins the terminal's three sides: the session (modes, signals, lock lights), the display and the input.
+// The PC on a real terminal, drawn through its terminal description: the 80 x 25 text buffer at the top
+// left, the keyboard and its flag byte, the mouse as a driver, the host clock. Until the first video mode set the
+// terminal stays as the last program left it (the return-to-menu prompt is written over it through terminfo); from then
+// on the layer is in full-screen mode. The terminal is given back as it was on every way out. It joins the terminal's
+// three sides: the session (modes, signals, lock lights), the display and the input.
 #pragma once
 
 #include <memory>

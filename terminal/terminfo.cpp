@@ -30,6 +30,13 @@ const char* capability(const char* name) {
   return present(s) ? s : nullptr;
 }
 
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+int number(const char* name) {
+  int n = tigetnum(name);
+  return n >= 0 ? n : -1;
+}
+
 void emit(std::string& out, const char* text) {
   if (!present(text)) return;
   gOutput = &out;

@@ -21,6 +21,11 @@ void requireCursorAddressing();
 // The string capability `name` of the current terminal description, or nullptr when it has none.
 const char* capability(const char* name);
 
+// The boolean capability `name` of the current terminal description.
+bool flag(const char* name);
+// The numeric capability `name`, or -1 when the description has none.
+int number(const char* name);
+
 // Appends `text` (a capability, possibly with padding) to `out`; nothing for nullptr.
 void emit(std::string& out, const char* text);
 

@@ -1,0 +1,214 @@
+#include "terminal/screen_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+// term.h names capabilities as macros; these would clash with ordinary names.
+#undef lines
+#undef columns
+
+namespace zed {
+namespace {
+
+// The description of `term` current while it lives.
+class Description {
+ public:
+  explicit Description(const char* term) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    int error = 0;
+    loaded_ = setupterm(const_cast<char*>(term), null, &error) == OK;
+    ::close(null);
+  }
+  ~Description() {
+    if (loaded_ && cur_term != before_) {
+      del_curterm(cur_term);
+      set_curterm(before_);
+    }
+  }
+  bool loaded() const { return loaded_; }
+
+ private:
+  TERMINAL* const before_ = cur_term;
+  bool loaded_ = false;
+};
+
+TerminalStyle colours(int foreground, int background) {
+  TerminalStyle s;
+  s.foreground = foreground;
+  s.background = background;
+  return s;
+}
+
+// Each move from a known place takes the shortest of the terminal's moves; from an unknown place, or after
+// the right margin, only cursor addressing says where the cursor goes.
+TEST(ScreenWriter, MovesTakeTheShortestWayTheTerminalHas) {
+  Description d("xterm-256color");
+  ASSERT_TRUE(d.loaded());
+  ScreenWriter w;
+  w.setSize(25, 80);
+  EXPECT_EQ(w.moveBytes(4, 9), "\x1b[5;10H");  // nothing known yet
+  w.moveTo(4, 9);
+  struct Case {
+    int row, column;
+    std::string bytes;
+  } cases[] = {
+      {4, 9, ""},              // already there
+      {4, 0, "\r"},            // the left margin
+      {4, 10, "\x1b[C"},       // one on: cuf1
+      {4, 30, "\x1b[31G"},     // on along the row: hpa, as short as cuf here
+      {4, 99, "\x1b[90C"},     // ... and cuf where it is shorter
+      {4, 5, "\x1b[6G"},       // back along the row: hpa
+      {12, 9, "\x1b[13d"},     // down the column: vpa
+      {12, 30, "\x1b[13;31H"}  // elsewhere
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    EXPECT_EQ(w.moveBytes(c.row, c.column), c.bytes);
+  }
+  w.moveTo(4, 79);
+  w.put("x", false);
+  EXPECT_EQ(w.column(), -1) << "the cursor waits at the margin";
+  EXPECT_EQ(w.moveBytes(5, 0), "\x1b[6;1H");
+}
+
+// The writer formats the usual cursor addressing itself: it must give what the terminfo library gives, for
+// descriptions whose strings differ, padding included.
+TEST(ScreenWriter, CursorAddressingIsWhatTheLibraryFormats) {
+  for (const char* term : {"xterm-256color", "vt100", "linux", "screen", "adm3a", "wy50", "sun"}) {
+    SCOPED_TRACE(term);
+    Description d(term);
+    ASSERT_TRUE(d.loaded());
+    const char* cup = tigetstr("cup");
+    ASSERT_TRUE(cup && cup != reinterpret_cast<char*>(-1));
+    ScreenWriter w;
+    w.setSize(25, 80);
+    for (int row : {0, 9, 24})
+      for (int column : {0, 7, 79}) {
+        std::string expected;
+        static std::string* out;
+        out = &expected;
+        tputs(tiparm(cup, row, column), 1, [](int c) {
+          out->push_back(static_cast<char>(c));
+          return c;
+        });
+        EXPECT_EQ(w.moveBytes(row, column), expected) << row << "," << column;
+      }
+  }
+}
+
+// Only what differs goes out; an attribute that goes away takes sgr0, and the colours are set again after it.
+TEST(ScreenWriter, ThePenChangesOnlyWhatDiffers) {
+  Description d("xterm-256color");
+  ASSERT_TRUE(d.loaded());
+  ScreenWriter w;
+  EXPECT_EQ(w.depth(), ColourDepth::Sixteen);
+  w.setStyle(colours(7, 0));
+  EXPECT_EQ(w.take(), "\x1b(B\x1b[m\x1b[37m\x1b[40m");  // nothing known: reset first
+  w.setStyle(colours(7, 0));
+  EXPECT_EQ(w.take(), "");
+  w.setStyle(colours(7, 4));
+  EXPECT_EQ(w.take(), "\x1b[44m");
+  TerminalStyle bright = colours(11, 4);
+  bright.bold = true;
+  w.setStyle(bright);
+  EXPECT_EQ(w.take(), "\x1b[1m\x1b[93m");
+  w.setStyle(colours(11, 4));
+  EXPECT_EQ(w.take(), "\x1b(B\x1b[m\x1b[93m\x1b[44m");
+  w.forget();
+  w.setStyle(colours(11, 4));
+  EXPECT_EQ(w.take(), "\x1b(B\x1b[m\x1b[93m\x1b[44m") << "after output of others, nothing is assumed";
+}
+
+// setf and setb number colours as the PC does: ANSI red (1) is their 4.
+TEST(ScreenWriter, ColoursThroughSetfGoInThePcsOrder) {
+  Description d("mgterm");
+  ASSERT_TRUE(d.loaded());
+  ScreenWriter w;
+  EXPECT_EQ(w.depth(), ColourDepth::Eight);
+  w.setStyle(colours(1, 4));
+  EXPECT_EQ(w.take(), "\x1b[m\x1b[34m\x1b[41m");
+}
+
+// The line-drawing set is switched only when a cell needs the other set; sgr0 that holds rmacs leaves it off.
+TEST(ScreenWriter, TheLineDrawingSetIsSwitchedOnlyWhenItChanges) {
+  Description d("xterm");
+  ASSERT_TRUE(d.loaded());
+  ScreenWriter w;
+  w.setSize(25, 80);
+  w.moveTo(0, 0);
+  w.setStyle(colours(7, 0));
+  w.take();
+  w.put("q", true);
+  w.put("q", true);
+  w.put("a", false);
+  w.put("b", false);
+  EXPECT_EQ(w.take(), "\x1b(0qq\x1b(Bab");
+  w.put("q", true);
+  TerminalStyle bold = colours(7, 0);
+  bold.bold = true;
+  w.setStyle(bold);
+  w.setStyle(colours(7, 0));  // sgr0, which holds rmacs
+  w.put("a", false);
+  EXPECT_EQ(w.take(), "\x1b(0q\x1b[1m\x1b(B\x1b[m\x1b[37m\x1b[40ma");
+}
+
+// Where writing the bottom right cell would scroll, the margins are turned off around it, or the display is
+// told that the cell cannot be written.
+TEST(ScreenWriter, TheBottomRightCellNeverScrolls) {
+  struct Case {
+    const char* term;
+    bool scrolls;
+    std::string bytes;  // writing "x" there
+  } cases[] = {
+      {"xterm", false, "x"},                     // the cursor waits at the margin (xenl)
+      {"ansi.sys", false, "\x1b[?7lx\x1b[?7h"},  // wraps at once, but the margins can be turned off
+      {"ansi", true, "x"},                       // wraps at once, and always
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Description d(c.term);
+    ASSERT_TRUE(d.loaded());
+    ScreenWriter w;
+    w.setSize(25, 80);
+    EXPECT_EQ(w.lastCellScrolls(), c.scrolls);
+    w.moveTo(24, 78);
+    w.put("y", false);  // the line-drawing set known to be off
+    w.take();
+    w.put("x", false);
+    EXPECT_EQ(w.take(), c.bytes);
+  }
+}
+
+// Erasing is used only with the strings the terminal has, and clearing paints the colours given.
+TEST(ScreenWriter, ErasingUsesTheTerminalsOwnStrings) {
+  {
+    Description d("xterm-256color");
+    ASSERT_TRUE(d.loaded());
+    ScreenWriter w;
+    EXPECT_TRUE(w.erasesInColour());
+    EXPECT_TRUE(w.clear(colours(7, 0)));
+    EXPECT_EQ(w.take(), "\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J");
+    EXPECT_EQ(w.row(), 0);
+    EXPECT_EQ(w.column(), 0);
+    EXPECT_TRUE(w.erase(12, false));
+    EXPECT_TRUE(w.erase(12, true));
+    EXPECT_EQ(w.take(), "\x1b[12X\x1b[K");
+  }
+  {
+    Description d("vt100");  // no ech, no bce
+    ASSERT_TRUE(d.loaded());
+    ScreenWriter w;
+    EXPECT_FALSE(w.erasesInColour());
+    EXPECT_FALSE(w.erase(12, false));
+    EXPECT_EQ(w.take(), "");
+  }
+}
+
+}  // namespace
+}  // namespace zed
