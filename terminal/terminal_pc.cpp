@@ -21,8 +21,10 @@ namespace zed {
 
 namespace {
 
-// After this many reads in a row that found no key or mouse report, a read that finds none waits for input.
+// After this many reads in a row that found no key or mouse report, a read that finds none waits for input;
+// in full-screen mode, after two once a read finds the screen as the one before it left it.
 constexpr long kInstantEmptyReads = 16;
+constexpr long kSettledEmptyReads = 2;
 // The exit code of a quit: the launcher stops.
 constexpr int kLeaveExitCode = 1;
 // Where the lock lights can be read (they change without input), a wait ends after this at the latest.
@@ -56,6 +58,10 @@ struct TerminalPc::State {
   // Reads in a row that found no key or mouse report, since the last one that did or since the video mode
   // was set: the reads of the type-ahead at start never make the first screen wait.
   long emptyReads = 0;
+  // The buffer, focus and spare rows as the last read that found nothing left them.
+  std::array<uint8_t, kVideoBytes> atEmptyRead;
+  Pc::Cell focusAtEmptyRead;
+  std::vector<int> spareRowsAtEmptyRead;
   int pointerLevel = -1;
   bool noEditor = false;  // the launcher's menu is locked: Alt-E is dropped
 
@@ -73,6 +79,17 @@ struct TerminalPc::State {
     shownSpareRows = pc.spareRows();
     input.setFold(display.fold());
     input.setBlind(display.noticeShown());
+  }
+  // Nothing was drawn since the last read that found nothing: the program is polling, and its screen is whole.
+  bool settled(const Pc& pc) const {
+    return display.fullScreen() && emptyReads >= kSettledEmptyReads && pc.focus() == focusAtEmptyRead &&
+           pc.spareRows() == spareRowsAtEmptyRead && std::memcmp(video.data(), atEmptyRead.data(), kVideoBytes) == 0;
+  }
+  void noteEmptyRead(const Pc& pc) {
+    ++emptyReads;
+    atEmptyRead = video;
+    focusAtEmptyRead = pc.focus();
+    spareRowsAtEmptyRead = pc.spareRows();
   }
   // How long a read that finds nothing waits for input: until the next second, when the status line
   // and the blinking cursors change.
@@ -118,10 +135,11 @@ void TerminalPc::setVideoMode(int mode) {
 std::string TerminalPc::readKey() {
   State& s = *s_;
   s.pollLocks();
-  // A program that polls without pause would keep a processor busy. After a run of empty reads a read
-  // waits until input comes, the terminal changes its size or the next second begins; never while keys or
-  // a change of the mouse buttons are still to be read.
-  const bool wait = !s.input.keysWaiting() && s.emptyReads >= kInstantEmptyReads && !s.input.mouseQueue().waiting();
+  // A program that polls without pause would keep a processor busy. After a run of empty reads, or once a
+  // pass of the program's loop drew nothing, a read waits until input comes, the terminal changes its size
+  // or the next second begins; never while keys or a change of the mouse buttons are still to be read.
+  const bool wait = !s.input.keysWaiting() && (s.emptyReads >= kInstantEmptyReads || s.settled(*this)) &&
+                    !s.input.mouseQueue().waiting();
   // The screen goes out when the program is about to wait: whatever it drew since (a whole first screen,
   // status line included) is one update.
   if (wait) s.update(*this);
@@ -148,7 +166,7 @@ std::string TerminalPc::readKey() {
   std::optional<DosKey> key = s.input.nextKey();
   if (key && s.noEditor && key->key == key::kAltE) key.reset();
   if (!key) {
-    ++s.emptyReads;
+    s.noteEmptyRead(*this);
     return "";
   }
   s.emptyReads = 0;
