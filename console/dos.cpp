@@ -159,7 +159,13 @@ std::string Dos::readAt(int handle, long offset, int count) {
   const long end = offset + count;
   const long bufferEnd = buffer.start + static_cast<long>(buffer.bytes.size());
   if (!buffer.filled || offset < buffer.start || (end > bufferEnd && !buffer.toEnd)) {
-    buffer.bytes.resize(std::max(bytes.size(), kReadBufferSize));
+    // No more than the file holds from here and one byte (a regular file's size is known): a small file
+    // costs no large buffer to clear and touch; the byte over tells a file that has grown.
+    size_t want = std::max(bytes.size(), kReadBufferSize);
+    struct stat before;
+    if (::fstat(it->second, &before) == 0 && S_ISREG(before.st_mode) && before.st_size >= 0)
+      want = std::max(bytes.size(), std::min(want, static_cast<size_t>(std::max(0L, before.st_size - offset)) + 1));
+    buffer.bytes.resize(want);
     buffer.filled = false;
     size_t n = hostRead(handle, offset, buffer.bytes.data(), buffer.bytes.size(), true);
     struct stat st;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <utility>
 
 #include "console/errors.h"
@@ -66,14 +67,23 @@ bool makePrivateDirectory(const std::string& dir) {
   return makeDirectories(dir, failed) == 0 && isPrivateDirectory(dir);
 }
 
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return names;
-  while (dirent* entry = ::readdir(d)) names.emplace_back(entry->d_name);
-  ::closedir(d);
-  return names;
-}
+// The names in each directory asked for, each directory read once: the menu file and its launch batch
+// share theirs.
+class Listing {
+ public:
+  const std::vector<std::string>& namesIn(const std::string& dir) {
+    auto [it, added] = names_.try_emplace(dir);
+    if (!added) return it->second;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* entry = ::readdir(d)) it->second.emplace_back(entry->d_name);
+      ::closedir(d);
+    }
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, std::vector<std::string>> names_;
+};
 
 // The whole of a regular file, not through a link and no longer than kJournalLimit; 0, ENOENT when there is
 // none, or the errno of the failure.
@@ -242,20 +252,20 @@ void settle(const std::vector<JournalEntry>& entries, CommitLock& lock, const Co
 
 // Every journal of the files whose first is `first`: beside it, and in the state directory when that is the
 // user's own.
-std::vector<std::string> journalsOf(const CommitSetting& setting, const std::string& first) {
+std::vector<std::string> journalsOf(const CommitSetting& setting, const std::string& first, Listing& listing) {
   std::vector<std::string> found;
-  for (const std::string& name : namesIn(parentOf(first)))
+  for (const std::string& name : listing.namesIn(parentOf(first)))
     if (isJournalNameOf(name, first, false)) found.push_back(parentOf(first) + "/" + name);
   if (setting.stateDirectory && isPrivateDirectory(*setting.stateDirectory))
-    for (const std::string& name : namesIn(*setting.stateDirectory))
+    for (const std::string& name : listing.namesIn(*setting.stateDirectory))
       if (isJournalNameOf(name, first, true)) found.push_back(*setting.stateDirectory + "/" + name);
   return found;
 }
 
 // New files of commits of this user beside `target`.
-std::vector<std::string> ownFreshFilesOf(const std::string& target) {
+std::vector<std::string> ownFreshFilesOf(const std::string& target, Listing& listing) {
   std::vector<std::string> found;
-  for (const std::string& name : namesIn(parentOf(target))) {
+  for (const std::string& name : listing.namesIn(parentOf(target))) {
     const std::string path = parentOf(target) + "/" + name;
     struct stat st;
     if (isFreshNameOf(path, target) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -316,7 +326,8 @@ void clearJournal(const std::string& path, const FoundJournal& journal) {
 std::vector<std::string> recoverLocked(const CommitSetting& setting, const std::vector<std::string>& targets,
                                        CommitLock& lock) {
   std::vector<std::string> notices;
-  for (const std::string& path : journalsOf(setting, targets.front())) {
+  Listing before;
+  for (const std::string& path : journalsOf(setting, targets.front(), before)) {
     std::optional<FoundJournal> journal = readJournal(path);
     if (!journal) continue;
     if (std::string why = whyLeftAlone(*journal, targets); !why.empty()) {
@@ -326,15 +337,18 @@ std::vector<std::string> recoverLocked(const CommitSetting& setting, const std::
     if (journal->kind == FoundJournal::Kind::kEntries) settle(journal->entries, lock, setting);
     clearJournal(path, *journal);
   }
+  // Read again: settling the journals moved and removed files.
+  Listing after;
   for (const std::string& target : targets)
-    for (const std::string& fresh : ownFreshFilesOf(target)) removeIfThere(fresh);
+    for (const std::string& fresh : ownFreshFilesOf(target, after)) removeIfThere(fresh);
   return notices;
 }
 
 bool anythingLeft(const CommitSetting& setting, const std::vector<std::string>& targets) {
-  if (!journalsOf(setting, targets.front()).empty()) return true;
+  Listing listing;
+  if (!journalsOf(setting, targets.front(), listing).empty()) return true;
   return std::any_of(targets.begin(), targets.end(),
-                     [](const std::string& target) { return !ownFreshFilesOf(target).empty(); });
+                     [&listing](const std::string& target) { return !ownFreshFilesOf(target, listing).empty(); });
 }
 
 // The final paths of the files a caller names; nullopt where another user's link is on the way.

@@ -122,21 +122,27 @@ void ScreenWriter::setSize(int lines, int columns) {
 
 std::string ScreenWriter::moveBytes(int row, int column) const {
   if (row == row_ && column == column_) return "";
-  std::string best = withParameters(cup_, row, column);
-  auto consider = [&best](std::string candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
-  };
   if (column_ >= 0 && row == row_) {
-    if (column == 0) consider(plain(cr_));
-    if (hpa_) consider(withParameters(hpa_, column));
-    if (column == column_ + 1 && cuf1_) consider(plain(cuf1_));
-    if (column > column_ && cuf_) consider(withParameters(cuf_, column - column_));
+    // Along the row: the left margin, one on, or the shorter of hpa and cuf (hpa is never longer than cup).
+    if (column == 0 && cr_) return plain(cr_);
+    if (column == column_ + 1 && cuf1_) return plain(cuf1_);
+    std::string along = hpa_ ? withParameters(hpa_, column) : withParameters(cup_, row, column);
+    if (column > column_ && cuf_) {
+      std::string on = withParameters(cuf_, column - column_);
+      if (on.size() < along.size()) along = std::move(on);
+    }
+    return along;
   }
-  if (column_ == column && row_ >= 0 && vpa_) consider(withParameters(vpa_, row));
+  std::string best = withParameters(cup_, row, column);
+  if (column_ == column && row_ >= 0 && vpa_) {
+    std::string down = withParameters(vpa_, row);
+    if (down.size() < best.size()) best = std::move(down);
+  }
   return best;
 }
 
 void ScreenWriter::moveTo(int row, int column) {
+  if (row == row_ && column == column_) return;
   out_ += moveBytes(row, column);
   row_ = row;
   column_ = column;

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "console/cp437.h"
 #include "terminal/screen_writer.h"
 #include "terminal/size_notice.h"
 #include "terminal/terminal_charset.h"
@@ -58,41 +57,15 @@ TerminalCharset terminalCharset() {
 
 bool blankCode(uint8_t code) { return code == 0 || code == ' '; }
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
-}
-
 }  // namespace
 
 struct TerminalDisplay::State {
-  State(const std::array<uint8_t, kVideoBytes>& v, TerminalCharset cs) : video(v), shown(v), charset(std::move(cs)) {
-    for (int code = 0; code < 256; ++code) {
-      const Glyph& g = charset.glyph(static_cast<uint8_t>(code));
-      cellAlternate[code] = !charset.utf8() && g.lineDrawing;
-      cellText[code] =
-          charset.utf8()
-              ? utf8(blankCode(static_cast<uint8_t>(code)) ? U' ' : cp437ToUnicode(static_cast<uint8_t>(code)))
-              : g.text;
-    }
-  }
+  State(const std::array<uint8_t, kVideoBytes>& v, TerminalCharset cs) : video(v), shown(v), charset(std::move(cs)) {}
 
   const std::array<uint8_t, kVideoBytes>& video;
   std::array<uint8_t, kVideoBytes> shown;  // what the terminal shows of the buffer
   bool shownKnown = false;                 // false: the terminal's cells are to be written whole
   TerminalCharset charset;
-  std::string cellText[256];  // what is written for each code page 437 code
-  bool cellAlternate[256];    // ... in the line-drawing set
   std::optional<ScreenWriter> writer;
   bool fullScreen = false;
   bool restored = false;
@@ -107,6 +80,9 @@ struct TerminalDisplay::State {
   // How each attribute byte is drawn, worked out on its first use.
   std::optional<TerminalStyle> styles[256];
 
+  // What is written for a code page 437 code, and whether in the line-drawing set.
+  const std::string& textOf(uint8_t code) const { return charset.glyph(code).text; }
+  bool alternateOf(uint8_t code) const { return charset.glyph(code).lineDrawing; }
   const TerminalStyle& styleOf(uint8_t attribute) {
     std::optional<TerminalStyle>& s = styles[attribute];
     if (!s) s = terminalStyle(attribute, writer->depth());
@@ -215,7 +191,7 @@ void TerminalDisplay::State::clearScreen(int rowsShown, int columnsShown) {
   }
   if (shownKnown) return;
   // What lies beyond the buffer's cells is made black too.
-  const std::string& blankText = cellText[' '];
+  const std::string& blankText = textOf(' ');
   for (int row = 0; row < lines; ++row) {
     const int from = row < rowsShown ? columnsShown : 0;
     if (from >= columns) continue;
@@ -289,11 +265,11 @@ void TerminalDisplay::State::renderRow(int row, int terminalRow) {
       bool fits = true;
       for (int c = writer->column(); c < column && fits; ++c) {
         const int j = base + c * 2;
-        fits = styleOf(video[j + 1]) == writer->style() && !cellAlternate[video[j]];
-        gap += cellText[video[j]];
+        fits = styleOf(video[j + 1]) == writer->style() && !alternateOf(video[j]);
+        gap += textOf(video[j]);
       }
       if (fits && gap.size() <= writer->moveBytes(terminalRow, column).size()) {
-        for (int c = writer->column(); c < column; ++c) writer->put(cellText[video[base + c * 2]], false);
+        for (int c = writer->column(); c < column; ++c) writer->put(textOf(video[base + c * 2]), false);
       }
     }
     writer->moveTo(terminalRow, column);
@@ -308,7 +284,7 @@ void TerminalDisplay::State::renderRow(int row, int terminalRow) {
         continue;
       }
     }
-    writer->put(cellText[video[i]], cellAlternate[video[i]]);
+    writer->put(textOf(video[i]), alternateOf(video[i]));
   }
 }
 
