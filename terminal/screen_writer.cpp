@@ -1,5 +1,6 @@
 #include "terminal/screen_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "terminal/terminfo.h"
@@ -110,6 +111,8 @@ ScreenWriter::ScreenWriter()
     pcColourOrder_ = foreground_ && background_;
   }
   if (foreground_ && background_) depth_ = colourDepth(number("colors"));
+  noColourVideo_ = std::max(0, number("ncv"));
+  attributesTakeACell_ = number("xmc") >= 0;
   erasesInColour_ = flag("bce");
   autoMargin_ = flag("am") && !flag("xenl");
   lastCellScrolls_ = autoMargin_ && !(smam_ && rmam_);
@@ -159,7 +162,16 @@ void ScreenWriter::resetPen() {
     alternate_ = -1;
 }
 
-void ScreenWriter::setStyle(const TerminalStyle& style) {
+void ScreenWriter::setStyle(const TerminalStyle& wanted) {
+  // Attributes the terminal cannot show together with colours (ncv: 4 reverse, 8 blink, 32 bold) are left
+  // out where colours are set; on some, bold itself is a colour.
+  TerminalStyle style = wanted;
+  if (attributesTakeACell_) style.bold = style.blink = style.reverse = false;
+  if (style.foreground >= 0) {
+    if (noColourVideo_ & 4) style.reverse = false;
+    if (noColourVideo_ & 8) style.blink = false;
+    if (noColourVideo_ & 32) style.bold = false;
+  }
   if (penKnown_ && style == pen_) return;
   const bool dropped = (pen_.bold && !style.bold) || (pen_.blink && !style.blink) || (pen_.reverse && !style.reverse) ||
                        (pen_.foreground >= 0 && style.foreground < 0) || (pen_.background >= 0 && style.background < 0);

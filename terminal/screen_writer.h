@@ -19,6 +19,8 @@ class ScreenWriter {
   ColourDepth depth() const { return depth_; }
   // Erasing (ech, el, clear) leaves the current background colour in the erased cells.
   bool erasesInColour() const { return erasesInColour_; }
+  // A change of attributes takes a cell of its own on the screen (xmc, on some old terminals): none is sent.
+  bool attributesTakeACell() const { return attributesTakeACell_; }
   // Writing the bottom right cell scrolls the screen, and the margins cannot be turned off around it.
   bool lastCellScrolls() const { return lastCellScrolls_; }
 
@@ -32,7 +34,8 @@ class ScreenWriter {
   int row() const { return row_; }
   int column() const { return column_; }
 
-  // Sets the colours and attributes for what is written next; only what differs goes out.
+  // Sets the colours and attributes for what is written next, but for attributes the terminal cannot show
+  // (with colours, or at all without taking a cell); only what differs goes out.
   void setStyle(const TerminalStyle& style);
   const TerminalStyle& style() const { return pen_; }
 
@@ -70,6 +73,8 @@ class ScreenWriter {
   bool penKnown_ = false;
   int alternate_ = -1;  // the line-drawing set: 1 on, 0 off, -1 not known
   ColourDepth depth_ = ColourDepth::None;
+  int noColourVideo_ = 0;  // attributes not shown with colours (ncv)
+  bool attributesTakeACell_ = false;
   bool erasesInColour_ = false;
   bool autoMargin_ = false;  // writing the last column wraps at once (am without xenl)
   bool lastCellScrolls_ = false;

@@ -125,6 +125,34 @@ TEST(ScreenWriter, ThePenChangesOnlyWhatDiffers) {
   EXPECT_EQ(w.take(), "\x1b(B\x1b[m\x1b[93m\x1b[44m") << "after output of others, nothing is assumed";
 }
 
+// On this terminal bold is itself a colour, which cannot be shown with another: it is left out.
+TEST(ScreenWriter, AttributesTheTerminalCannotShowWithColoursAreLeftOut) {
+  Description d("xnuppc-f");
+  ASSERT_TRUE(d.loaded());
+  ScreenWriter w;
+  TerminalStyle bright = colours(3, 4);
+  bright.bold = true;
+  w.setStyle(bright);
+  EXPECT_EQ(w.take(), "\x1b[m\x1b[33m\x1b[44m");  // no \x1b[35m, its bold
+  w.setStyle(colours(3, 4));
+  EXPECT_EQ(w.take(), "") << "the pen already holds these colours";
+}
+
+// Where attributes take a cell of their own, none is sent: the cells after them would move.
+TEST(ScreenWriter, NoAttributeGoesToATerminalWhereTheyTakeACell) {
+  Description d("tvi925");
+  ASSERT_TRUE(d.loaded());
+  ScreenWriter w;
+  EXPECT_TRUE(w.attributesTakeACell());
+  w.setStyle(TerminalStyle());
+  w.take();
+  TerminalStyle reverse;
+  reverse.reverse = true;
+  reverse.bold = true;
+  w.setStyle(reverse);
+  EXPECT_EQ(w.take(), "");
+}
+
 // setf and setb number colours as the PC does: ANSI red (1) is their 4.
 TEST(ScreenWriter, ColoursThroughSetfGoInThePcsOrder) {
   Description d("mgterm");

@@ -174,7 +174,8 @@ void TerminalDisplay::enterFullScreen(const std::string& modes) {
   // cells follow with the first update.
   s.writer->send("smcup");
   if (!s.charset.utf8()) s.writer->send("enacs");
-  s.writer->send("civis");
+  // Where attributes cannot be shown, the cursor stays in sight on the selection.
+  if (!s.writer->attributesTakeACell()) s.writer->send("civis");
   s.writer->sendOpaque(modes);
   s.redrawAll = true;
 }
