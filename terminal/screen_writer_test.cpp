@@ -125,32 +125,33 @@ TEST(ScreenWriter, ThePenChangesOnlyWhatDiffers) {
   EXPECT_EQ(w.take(), "\x1b(B\x1b[m\x1b[93m\x1b[44m") << "after output of others, nothing is assumed";
 }
 
-// On this terminal bold is itself a colour, which cannot be shown with another: it is left out.
-TEST(ScreenWriter, AttributesTheTerminalCannotShowWithColoursAreLeftOut) {
-  Description d("xnuppc-f");
-  ASSERT_TRUE(d.loaded());
-  ScreenWriter w;
-  TerminalStyle bright = colours(3, 4);
-  bright.bold = true;
-  w.setStyle(bright);
-  EXPECT_EQ(w.take(), "\x1b[m\x1b[33m\x1b[44m");  // no \x1b[35m, its bold
-  w.setStyle(colours(3, 4));
-  EXPECT_EQ(w.take(), "") << "the pen already holds these colours";
-}
-
-// Where attributes take a cell of their own, none is sent: the cells after them would move.
-TEST(ScreenWriter, NoAttributeGoesToATerminalWhereTheyTakeACell) {
-  Description d("tvi925");
-  ASSERT_TRUE(d.loaded());
-  ScreenWriter w;
-  EXPECT_TRUE(w.attributesTakeACell());
-  w.setStyle(TerminalStyle());
-  w.take();
+// What a terminal cannot show is not sent: bold with colours where bold is itself a colour (ncv), any
+// attribute where a change of attributes takes a cell of its own (xmc), as the cells after it would move.
+TEST(ScreenWriter, AttributesATerminalCannotShowAreLeftOut) {
+  TerminalStyle boldColours = colours(3, 4);
+  boldColours.bold = true;
   TerminalStyle reverse;
   reverse.reverse = true;
   reverse.bold = true;
-  w.setStyle(reverse);
-  EXPECT_EQ(w.take(), "");
+  struct Case {
+    const char* term;
+    TerminalStyle style;
+    std::string bytes;  // from a pen not known: the reset comes first
+    bool takeACell;
+  } cases[] = {
+      {"xnuppc-f", boldColours, "\x1b[m\x1b[33m\x1b[44m", false},  // no \x1b[35m, its bold
+      {"tvi925", reverse, "\x1bG0", true},
+      {"xterm", boldColours, "\x1b(B\x1b[m\x1b[1m\x1b[33m\x1b[44m", false},  // both, where they can be shown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Description d(c.term);
+    ASSERT_TRUE(d.loaded());
+    ScreenWriter w;
+    EXPECT_EQ(w.attributesTakeACell(), c.takeACell);
+    w.setStyle(c.style);
+    EXPECT_EQ(w.take(), c.bytes);
+  }
 }
 
 // setf and setb number colours as the PC does: ANSI red (1) is their 4.
