@@ -9,6 +9,7 @@
 #include "bench/session_probe.h"
 #include "menudata/menu.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/screen_model.h"
 #include "testsupport/screen_text.h"
 
 namespace zed {
@@ -65,11 +66,7 @@ TEST_F(FirstScreen, InTheCLocaleOnlyAsciiGoesOutAndTheFrameIsLineDrawing) {
   EXPECT_TRUE(screen.contains("│Caf? list")) << screen.text(2);
 }
 
-TEST_F(FirstScreen, InUtf8TheFrameAndTheTitlesAsAPicture) {
-  Screen screen(1, 1);
-  run("xterm-256color", "C.UTF-8", &screen);
-  // Rows 1-23: the status line below them shows the time of the run.
-  EXPECT_EQ(screen.picture(1, 23), test::picture(R"(
+const std::string kFirstPicture = test::picture(R"(
 ╔══════════════════════════════════════╦══════════════════════════════════════╗
 ║Café list                             ║                                      ║
 ╠══════════════════════════════════════╬══════════════════════════════════════╣
@@ -93,11 +90,46 @@ TEST_F(FirstScreen, InUtf8TheFrameAndTheTitlesAsAPicture) {
 ╚══════════════════════════════════════╩══════════════════════════════════════╝
 Press the "H" key for help.           Version 1.0
 Press the ESC key to exit.            zed program menu 1.0 - see READ-ZED.TXT
-)"));
+)");
+
+// The same picture whatever strings draw it: erasing in colour (xterm, linux), writing every cell (screen,
+// vt100: no back-colour erase), with colours or without (vt100), with padding (vt100).
+TEST_F(FirstScreen, InUtf8TheFrameAndTheTitlesAsAPicture) {
+  for (const char* term : {"xterm-256color", "linux", "screen", "vt100"}) {
+    SCOPED_TRACE(term);
+    Screen screen(1, 1);
+    run(term, "C.UTF-8", &screen);
+    // Rows 1-23: the status line below them shows the time of the run.
+    EXPECT_EQ(screen.picture(1, 23), kFirstPicture);
+  }
+}
+
+// A terminal that does not erase in the colours in force (no bce) shows its own colours, or whatever it
+// likes, where it clears: every cell is written after the clear. The terminal model erases in colour, so
+// the clear is followed here by a screen of marks in the terminal's colours.
+TEST_F(FirstScreen, WhereClearingLeavesTheTerminalsColoursEveryCellIsWritten) {
+  for (const char* term : {"screen", "vt100"}) {
+    SCOPED_TRACE(term);
+    Screen ignored(1, 1);
+    std::string output = run(term, "C.UTF-8", &ignored).output;
+    const std::string clear = "\x1b[H\x1b[J";
+    const size_t at = output.find(clear);
+    ASSERT_NE(at, std::string::npos);
+    // The cursor and the pen saved and given back around the marks (DECSC, DECRC).
+    output.insert(at + clear.size(),
+                  "\x1b"
+                  "7\x1b[m" +
+                      std::string(kScreenColumns * kScreenRows, '#') +
+                      "\x1b"
+                      "8");
+    bench::TerminalModel model(kScreenRows, kScreenColumns);
+    model.feed(output);
+    EXPECT_FALSE(model.screen().contains("#")) << model.screen().picture();
+  }
 }
 
 TEST_F(FirstScreen, EveryCellHasItsOwnColoursAtEveryDepth) {
-  for (const char* term : {"xterm", "xterm-16color", "xterm-256color"}) {
+  for (const char* term : {"xterm", "xterm-16color", "xterm-256color", "linux", "screen"}) {
     SCOPED_TRACE(term);
     Screen screen(1, 1);
     run(term, "C.UTF-8", &screen);
