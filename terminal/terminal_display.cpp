@@ -180,8 +180,9 @@ void TerminalDisplay::enterFullScreen(const std::string& modes) {
   s.redrawAll = true;
 }
 
-// The screen cleared to black; where the terminal erases in its own colours, every cell is written, and
-// those beyond the buffer's first `rowsShown` x `columnsShown` are written black here.
+// The screen cleared to black. Where a clear leaves the terminal's own colours (no bce), or the terminal
+// cannot clear, every cell is written after it: the buffer's by the update, those beyond its first
+// `rowsShown` x `columnsShown` black here.
 void TerminalDisplay::State::clearScreen(int rowsShown, int columnsShown) {
   const TerminalStyle& blank = styleOf(kBlankAttribute);
   const bool cleared = writer->clear(blank);
