@@ -162,15 +162,14 @@ std::string Dos::readAt(int handle, long offset, int count) {
     // No more than the file holds from here and one byte (a regular file's size is known): a small file
     // costs no large buffer to clear and touch; the byte over tells a file that has grown.
     size_t want = std::max(bytes.size(), kReadBufferSize);
-    struct stat before;
-    if (::fstat(it->second, &before) == 0 && S_ISREG(before.st_mode) && before.st_size >= 0)
-      want = std::max(bytes.size(), std::min(want, static_cast<size_t>(std::max(0L, before.st_size - offset)) + 1));
+    struct stat st;
+    if (::fstat(it->second, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+      want = std::max(bytes.size(), std::min(want, static_cast<size_t>(std::max(0L, st.st_size - offset)) + 1));
     buffer.bytes.resize(want);
     buffer.filled = false;
-    size_t n = hostRead(handle, offset, buffer.bytes.data(), buffer.bytes.size(), true);
-    struct stat st;
-    buffer.toEnd = n == 0 || (n < buffer.bytes.size() && ::fstat(it->second, &st) == 0 &&
-                              st.st_size <= offset + static_cast<long>(n));
+    // A read that comes back short has met the file's end.
+    size_t n = hostRead(handle, offset, buffer.bytes.data(), want, true);
+    buffer.toEnd = n < want || n == 0;
     buffer.bytes.resize(n);
     buffer.start = offset;
     buffer.filled = true;

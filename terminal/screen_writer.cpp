@@ -179,13 +179,15 @@ void ScreenWriter::setStyle(const TerminalStyle& wanted) {
   if (style.bold && !pen_.bold) emit(out_, bold_);
   if (style.blink && !pen_.blink) emit(out_, blink_);
   if (style.reverse && !pen_.reverse) emit(out_, rev_);
-  if (style.foreground >= 0 && style.foreground != pen_.foreground) out_ += colour(foreground_, style.foreground);
-  if (style.background >= 0 && style.background != pen_.background) out_ += colour(background_, style.background);
+  if (style.foreground >= 0 && style.foreground != pen_.foreground)
+    out_ += colour(foreground_, foregrounds_, style.foreground);
+  if (style.background >= 0 && style.background != pen_.background)
+    out_ += colour(background_, backgrounds_, style.background);
   pen_ = style;
 }
 
-const std::string& ScreenWriter::colour(const char* text, int colour) {
-  std::string& bytes = (text == foreground_ ? foregrounds_ : backgrounds_)[colour & 15];
+const std::string& ScreenWriter::colour(const char* text, std::string (&made)[16], int colour) {
+  std::string& bytes = made[colour & 15];
   if (bytes.empty()) bytes = withParameters(text, pcColourOrder_ ? pcOrder(colour & 15) : colour & 15);
   return bytes;
 }

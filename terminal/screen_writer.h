@@ -63,8 +63,8 @@ class ScreenWriter {
  private:
   void resetPen();
   void setAlternate(bool on);
-  // The bytes that set the foreground (`text` the foreground string) or the background to a colour, 0-15.
-  const std::string& colour(const char* text, int colour);
+  // The bytes of `text` (setaf or setab, setf or setb) for a colour 0-15, made once into `made`.
+  const std::string& colour(const char* text, std::string (&made)[16], int colour);
 
   std::string out_;
   int lines_ = 25, columns_ = 80;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "terminal/screen_writer.h"
@@ -57,6 +59,13 @@ TerminalCharset terminalCharset() {
 
 bool blankCode(uint8_t code) { return code == 0 || code == ' '; }
 
+// The terminal's size as the kernel has it, when it has one.
+std::optional<std::pair<int, int>> windowSize() {
+  struct winsize ws;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+  return std::make_pair(static_cast<int>(ws.ws_row), static_cast<int>(ws.ws_col));
+}
+
 }  // namespace
 
 struct TerminalDisplay::State {
@@ -88,6 +97,10 @@ struct TerminalDisplay::State {
     if (!s) s = terminalStyle(attribute, writer->depth());
     return *s;
   }
+  // Writing the terminal's bottom right cell would scroll the screen.
+  bool scrollsAt(int row, int column) const {
+    return row == lines - 1 && column == columns - 1 && writer->lastCellScrolls();
+  }
   bool sameCell(int i) const {
     return shownKnown && shown[i + 1] == video[i + 1] &&
            (shown[i] == video[i] || (blankCode(shown[i]) && blankCode(video[i])));
@@ -103,14 +116,8 @@ struct TerminalDisplay::State {
 };
 
 void TerminalDisplay::State::readSize() {
-  struct winsize ws;
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    lines = ws.ws_row;
-    columns = ws.ws_col;
-  } else {
-    lines = std::max(1, number("lines"));
-    columns = std::max(1, number("cols"));
-  }
+  std::tie(lines, columns) =
+      windowSize().value_or(std::make_pair(std::max(1, number("lines")), std::max(1, number("cols"))));
   writer->setSize(lines, columns);
 }
 
@@ -200,7 +207,7 @@ void TerminalDisplay::State::clearScreen(int rowsShown, int columnsShown) {
     writer->moveTo(row, from);
     writer->setStyle(blank);
     for (int column = from; column < columns; ++column) {
-      if (row == lines - 1 && column == columns - 1 && writer->lastCellScrolls()) break;
+      if (scrollsAt(row, column)) break;
       writer->put(blankText, false);
     }
   }
@@ -219,7 +226,7 @@ void TerminalDisplay::State::renderNotice() {
     writer->moveTo(row++, column);
     writer->setStyle(blank);
     for (char c : line.substr(0, static_cast<size_t>(std::max(0, columns - column)))) {
-      if (writer->row() == lines - 1 && writer->column() == columns - 1 && writer->lastCellScrolls()) break;
+      if (scrollsAt(writer->row(), writer->column())) break;
       writer->put(std::string(1, c), false);
     }
   }
@@ -255,11 +262,10 @@ void TerminalDisplay::State::render() {
 // written over where that takes fewer bytes than a move; a long run of blanks is erased.
 void TerminalDisplay::State::renderRow(int row, int terminalRow) {
   const int base = row * kScreenColumns * 2;
-  const bool bottomRow = terminalRow == lines - 1;
   for (int column = 0; column < kScreenColumns; ++column) {
     const int i = base + column * 2;
     if (sameCell(i)) continue;
-    if (bottomRow && column == columns - 1 && writer->lastCellScrolls()) continue;
+    if (scrollsAt(terminalRow, column)) continue;
     // Write over a gap since the cursor, when it is short and in the colours in force.
     if (writer->row() == terminalRow && writer->column() >= 0 && writer->column() < column &&
         column - writer->column() <= kGapWritten) {
@@ -313,12 +319,7 @@ void TerminalDisplay::State::appendLineText(std::string& out, const std::string&
 void TerminalDisplay::State::renderLine() {
   // Only the cells that changed are written, over whatever the last program left; row 25 is the
   // terminal's bottom row.
-  int lineCount = kScreenRows, columnCount = kScreenColumns;
-  struct winsize ws;
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    lineCount = ws.ws_row;
-    columnCount = ws.ws_col;
-  }
+  const auto [lineCount, columnCount] = windowSize().value_or(std::make_pair(kScreenRows, kScreenColumns));
   const char* cup = capability("cup");
   if (!cup) return;
   ColourDepth lineDepth =
