@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/program.h"
-#include "console/cp437.h"
-#include "console/dos_text.h"
-#include "console/errors.h"
+#include "basis/cp437.h"
+#include "basis/dos_text.h"
+#include "basis/errors.h"
 #include "console/key_script.h"
 #include "console/virtual_pc.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/zd_sim_run.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/pty_session.h"
 #include "bench/repaint_floor.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/screen_model.h"
 
 namespace zed::bench {

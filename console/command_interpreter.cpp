@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "basis/dos_text.h"
 #include "console/console.h"
-#include "console/dos_text.h"
 
 namespace zed {
 

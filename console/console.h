@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "basis/dos_text.h"
+#include "basis/errors.h"
+#include "basis/key_codes.h"
 #include "console/dos.h"
-#include "console/dos_text.h"
-#include "console/errors.h"
-#include "console/key_codes.h"
 #include "console/pc.h"
 
 namespace zed {

@@ -12,8 +12,8 @@
 #include <ctime>
 #include <utility>
 
-#include "console/dos_text.h"
-#include "console/errors.h"
+#include "basis/dos_text.h"
+#include "basis/errors.h"
 #include "host/host_file.h"
 
 namespace zed {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "console/errors.h"
+#include "basis/errors.h"
 #include "testsupport/child_process.h"
 #include "testsupport/error_of.h"
 #include "testsupport/scratch_dir.h"

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "console/cp437.h"
-#include "console/dos_text.h"
-#include "console/key_codes.h"
+#include "basis/cp437.h"
+#include "basis/dos_text.h"
+#include "basis/key_codes.h"
 
 namespace zed {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/key_codes.h"
+#include "basis/key_codes.h"
 
 namespace zed {
 namespace {

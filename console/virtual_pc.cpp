@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "console/cp437.h"
-#include "console/errors.h"
-#include "console/key_codes.h"
+#include "basis/cp437.h"
+#include "basis/errors.h"
+#include "basis/key_codes.h"
 
 namespace zed {
 

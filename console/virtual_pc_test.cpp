@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "console/cp437.h"
-#include "console/dos_text.h"
-#include "console/errors.h"
-#include "console/key_codes.h"
+#include "basis/cp437.h"
+#include "basis/dos_text.h"
+#include "basis/errors.h"
+#include "basis/key_codes.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {

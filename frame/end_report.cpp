@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/dos_text.h"
+#include "basis/dos_text.h"
 #include "frame/launcher.h"
 
 namespace zed {

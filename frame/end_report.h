@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.h"
+#include "basis/errors.h"
 #include "frame/program.h"
 
 namespace zed {

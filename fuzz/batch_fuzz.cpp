@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "batch/batch_runner.h"
+#include "batch/program_starter.h"
 #include "console/dos.h"
-#include "launcher/batch_runner.h"
-#include "launcher/program_starter.h"
 #include "testsupport/scratch_dir.h"
 
 using namespace zed;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/key_codes.h"
+#include "basis/key_codes.h"
 #include "console/key_script.h"
 
 using namespace zed;

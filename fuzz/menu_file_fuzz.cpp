@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "console/errors.h"
+#include "basis/errors.h"
 #include "console/virtual_pc.h"
 #include "testsupport/scratch_dir.h"
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "console/errors.h"
+#include "basis/errors.h"
 #include "host/host_file.h"
 
 namespace zed {

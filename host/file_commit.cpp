@@ -12,7 +12,7 @@
 #include <map>
 #include <utility>
 
-#include "console/errors.h"
+#include "basis/errors.h"
 #include "host/commit_journal.h"
 #include "host/commit_lock.h"
 #include "host/host_file.h"

@@ -1,5 +1,5 @@
 #include "host/host_dos_view.h"
-#include "console/dos_text.h"
+#include "basis/dos_text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "console/dos.h"
+#include "host/host_dos_view.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {

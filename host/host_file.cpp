@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "console/errors.h"
+#include "basis/errors.h"
 
 namespace zed {
 

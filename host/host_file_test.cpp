@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "console/errors.h"
+#include "basis/errors.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {

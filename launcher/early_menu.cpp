@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "batch/program_starter.h"
 #include "host/host_file.h"
-#include "launcher/program_starter.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 #include "frame/launcher.h"
 #include "launcher/system_setting.h"
 #include "menudata/menu.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/batch_runner.h"
+#include "batch/batch_runner.h"
 
 namespace zed {
 

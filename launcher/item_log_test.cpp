@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-#include "launcher/program_starter.h"
+#include "batch/program_starter.h"
 #include "menudata/menu.h"
 #include "testsupport/child_process.h"
 #include "testsupport/menu_of.h"

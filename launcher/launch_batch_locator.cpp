@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/dos_text.h"
+#include "basis/dos_text.h"
 
 #include "console/dos_file_commit.h"
 #include "console/virtual_pc.h"

@@ -3,8 +3,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "batch/batch_runner.h"
 #include "frame/launcher.h"
-#include "launcher/batch_runner.h"
 
 extern char** environ;
 

@@ -13,10 +13,10 @@
 #include <optional>
 #include <string_view>
 
+#include "basis/dos_text.h"
+#include "basis/errors.h"
 #include "console/dos.h"
 #include "console/dos_file_commit.h"
-#include "console/dos_text.h"
-#include "console/errors.h"
 #include "host/host_file.h"
 #include "menudata/menu.h"
 #include "menudata/menu_text.h"

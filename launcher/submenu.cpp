@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 
 namespace zed {
 

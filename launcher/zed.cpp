@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "app/menu_main.h"
+#include "batch/batch_runner.h"
+#include "batch/program_starter.h"
 #include "console/dos.h"
 #include "console/dos_file_commit.h"
 #include "frame/end_report.h"
 #include "frame/launcher.h"
-#include "launcher/batch_runner.h"
 #include "launcher/doc_dir.h"
 #include "launcher/early_menu.h"
 #include "launcher/error_line.h"
@@ -32,7 +33,6 @@
 #include "launcher/locked_mode.h"
 #include "launcher/menu_home.h"
 #include "launcher/menu_text_command.h"
-#include "launcher/program_starter.h"
 #include "launcher/saved_line.h"
 #include "launcher/submenu.h"
 #include "launcher/zed_options.h"

@@ -9,7 +9,7 @@
 
 #include <toml++/toml.h>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 
 namespace zed {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "console/dos_text.h"
+#include "basis/dos_text.h"
 #include "frame/end_report.h"
 
 namespace zed {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 
 namespace zed {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "console/cp437.h"
-#include "console/key_codes.h"
+#include "basis/cp437.h"
+#include "basis/key_codes.h"
 
 namespace zed {
 

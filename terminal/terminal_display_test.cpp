@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "bench/session_probe.h"
 #include "menudata/menu.h"
+#include "testsupport/pty_screen.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/screen_model.h"
 #include "testsupport/screen_text.h"
@@ -26,25 +26,25 @@ class FirstScreen : public ::testing::Test {
     scratch.write("DEFLTMNU.ZDL", encodeMenuFile(menu));
   }
 
-  // zd-menu's first complete screen (frame, titles, status line) on TERM `term` in locale `lang`; the
-  // program is left again with ESC.
-  bench::FirstScreen run(const std::string& term, const std::string& lang, Screen* screen) {
-    bench::Subject subject{"zd-menu",
-                           {std::string(ZED_BINARY_DIR) + "/bin/zd-menu", "/Z"},
-                           {"TERM=" + term, "LANG=" + lang, "LC_ALL=" + lang, "ZDCT=Z", "ESCDELAY=25",
-                            "HOME=" + scratch.str(), "PATH=/usr/bin:/bin"},
-                           scratch.str(),
-                           "",
-                           [](const Screen& s) {
-                             std::string half = s.text(25, 9, 10);
-                             return (s.at(21, 79).ch == U'╝' || s.at(21, 79).ch == U'┘') &&
-                                    (half == "AM" || half == "PM") && s.contains("Editor");
-                           }};
-    bench::SessionProbe probe(subject);
-    bench::FirstScreen first = probe.firstScreen(std::chrono::seconds(20));
-    *screen = probe.screen();
-    probe.quit();
-    return first;
+  // zd-menu's first complete screen (frame, titles, status line) on TERM `term` in locale `lang`, and every
+  // byte written up to the end of that update; the program is left again with ESC.
+  std::string run(const std::string& term, const std::string& lang, Screen* screen) {
+    bench::PtyScreen pty({std::string(ZED_BINARY_DIR) + "/bin/zd-menu", "/Z"},
+                         {"TERM=" + term, "LANG=" + lang, "LC_ALL=" + lang, "ZDCT=Z", "ESCDELAY=25",
+                          "HOME=" + scratch.str(), "PATH=/usr/bin:/bin"},
+                         scratch.str(), kScreenRows, kScreenColumns);
+    pty.readUntil(
+        [](const Screen& s) {
+          std::string half = s.text(25, 9, 10);
+          return (s.at(21, 79).ch == U'╝' || s.at(21, 79).ch == U'┘') && (half == "AM" || half == "PM") &&
+                 s.contains("Editor");
+        },
+        std::chrono::seconds(20));
+    *screen = pty.screen();
+    std::string output = pty.output();
+    pty.session().send("\x1b");
+    pty.session().finish(std::chrono::milliseconds(3000));
+    return output;
   }
 
   ScratchDir scratch;
@@ -53,11 +53,10 @@ class FirstScreen : public ::testing::Test {
 // An 8-bit terminal takes bytes from 0x80 on as control codes or as characters of its own set.
 TEST_F(FirstScreen, InTheCLocaleOnlyAsciiGoesOutAndTheFrameIsLineDrawing) {
   Screen screen(1, 1);
-  bench::FirstScreen first = run("xterm", "C", &screen);
-  size_t high = std::find_if(first.output.begin(), first.output.end(), [](char c) { return (c & 0x80) != 0; }) -
-                first.output.begin();
-  EXPECT_EQ(high, first.output.size()) << "a byte from 0x80 on at " << high << " of " << first.output.size();
-  EXPECT_NE(first.output.find("\x1b(0"), std::string::npos);  // xterm's smacs
+  std::string output = run("xterm", "C", &screen);
+  size_t high = std::find_if(output.begin(), output.end(), [](char c) { return (c & 0x80) != 0; }) - output.begin();
+  EXPECT_EQ(high, output.size()) << "a byte from 0x80 on at " << high << " of " << output.size();
+  EXPECT_NE(output.find("\x1b(0"), std::string::npos);  // xterm's smacs
   // The double-line frame in the single lines of the line-drawing set; é is no character of the set.
   EXPECT_EQ(screen.text(1, 1, 3), "┌──");
   EXPECT_EQ(screen.text(1, 40, 40), "┬");
@@ -111,7 +110,7 @@ TEST_F(FirstScreen, WhereClearingLeavesTheTerminalsColoursEveryCellIsWritten) {
   for (const char* term : {"screen", "vt100"}) {
     SCOPED_TRACE(term);
     Screen ignored(1, 1);
-    std::string output = run(term, "C.UTF-8", &ignored).output;
+    std::string output = run(term, "C.UTF-8", &ignored);
     const std::string clear = "\x1b[H\x1b[J";
     const size_t at = output.find(clear);
     ASSERT_NE(at, std::string::npos);

@@ -2,7 +2,7 @@
 
 #include <linux/kd.h>
 
-#include "console/key_codes.h"
+#include "basis/key_codes.h"
 
 namespace zed {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "basis/errors.h"
 #include "console/console.h"
-#include "console/errors.h"
 #include "frame/launcher.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_input.h"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "console/errors.h"
+#include "basis/errors.h"
 
 namespace zed {
 

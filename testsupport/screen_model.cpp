@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 
 namespace zed::bench {
 

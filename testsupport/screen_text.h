@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 #include "console/pc.h"
 
 namespace zed::test {

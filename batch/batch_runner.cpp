@@ -1,4 +1,4 @@
-#include "launcher/batch_runner.h"
+#include "batch/batch_runner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <utility>
 
-#include "console/cp437.h"
-#include "console/dos_text.h"
-#include "console/errors.h"
+#include "basis/cp437.h"
+#include "basis/dos_text.h"
+#include "basis/errors.h"
 #include "frame/launcher.h"
 
 namespace zed {

@@ -1,4 +1,4 @@
-#include "console/dos_text.h"
+#include "basis/dos_text.h"
 
 #include <gtest/gtest.h>
 

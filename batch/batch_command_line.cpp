@@ -1,6 +1,6 @@
-#include "launcher/batch_command_line.h"
+#include "batch/batch_command_line.h"
 
-#include "console/dos_text.h"
+#include "basis/dos_text.h"
 
 namespace zed {
 

@@ -1,6 +1,6 @@
 // Replacing files as one, through DosFileCommit::replace: exact bytes, modes and links, failures, kills and
 // signals in the middle, other writers, files the user may not write.
-#include "host/file_commit.h"
+#include "console/dos_file_commit.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "basis/errors.h"
 #include "console/dos.h"
-#include "console/dos_file_commit.h"
-#include "console/errors.h"
+#include "host/file_commit.h"
 #include "testsupport/child_process.h"
 #include "testsupport/error_of.h"
 #include "testsupport/scratch_dir.h"

@@ -1,4 +1,4 @@
-#include "launcher/program_starter.h"
+#include "batch/program_starter.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/cp437.h"
+#include "basis/cp437.h"
 
 extern char** environ;
 

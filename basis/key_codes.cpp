@@ -1,6 +1,6 @@
-#include "console/key_codes.h"
+#include "basis/key_codes.h"
 
-#include "console/dos_text.h"
+#include "basis/dos_text.h"
 
 namespace zed::key {
 

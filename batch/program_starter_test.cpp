@@ -1,4 +1,4 @@
-#include "launcher/program_starter.h"
+#include "batch/program_starter.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

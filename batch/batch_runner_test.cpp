@@ -1,4 +1,4 @@
-#include "launcher/batch_runner.h"
+#include "batch/batch_runner.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <map>
 #include <sstream>
 
-#include "launcher/program_starter.h"
+#include "batch/program_starter.h"
 #include "save/save.h"
 #include "testsupport/scratch_dir.h"
 

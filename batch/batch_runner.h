@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_command_line.h"
 #include "console/dos.h"
-#include "launcher/batch_command_line.h"
 
 namespace zed {
 

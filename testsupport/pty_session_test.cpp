@@ -1,4 +1,4 @@
-#include "bench/pty_session.h"
+#include "testsupport/pty_session.h"
 
 #include <sys/wait.h>
 

@@ -1,4 +1,4 @@
-#include "console/key_codes.h"
+#include "basis/key_codes.h"
 
 #include <gtest/gtest.h>
 
