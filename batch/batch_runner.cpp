@@ -13,6 +13,7 @@
 #include "basis/dos_text.h"
 #include "basis/errors.h"
 #include "frame/launcher.h"
+#include "host/descriptor_io.h"
 
 namespace zed {
 
@@ -122,12 +123,6 @@ std::string deviceOf(const std::string& dosName) {
   std::string base = dosName.substr(start == std::string::npos ? 0 : start + 1);
   base = upperCase(base.substr(0, base.find('.')));
   return base == "NUL" || base == "CON" ? base : "";
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Why the file `hostFile` in the current directory may have been put there by someone else than this user:

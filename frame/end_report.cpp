@@ -4,6 +4,7 @@
 
 #include "basis/dos_text.h"
 #include "frame/launcher.h"
+#include "host/descriptor_io.h"
 
 namespace zed {
 
@@ -14,12 +15,6 @@ std::string oneLine(std::string value) {
   for (char& c : value)
     if (c == '\n' || c == '\r') c = ' ';
   return value;
-}
-
-std::string parentOf(const std::string& hostPath) {
-  size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return hostPath;
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
 // The host directories the PATH search probed, entry by entry as the search splits them.

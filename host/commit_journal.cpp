@@ -20,11 +20,6 @@ constexpr char kFreshSuffix[] = ".zed-new";
 constexpr char kJournalSuffix[] = ".zed-journal";
 constexpr size_t kRandomDigits = 16;
 
-std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void putField(std::string& out, const std::string& bytes) { out += std::to_string(bytes.size()) + ":" + bytes + "\n"; }
 
 class JournalReader {
@@ -149,26 +144,26 @@ std::string randomPart() {
 }
 
 std::string freshNameFor(const std::string& target, const std::string& random) {
-  return parentOf(target) + "/." + baseName(target) + "." + random + kFreshSuffix;
+  return parentOf(target) + "/." + fileNameOf(target) + "." + random + kFreshSuffix;
 }
 
 std::string journalNameBeside(const std::string& target, const std::string& random) {
-  return parentOf(target) + "/." + baseName(target) + "." + random + kJournalSuffix;
+  return parentOf(target) + "/." + fileNameOf(target) + "." + random + kJournalSuffix;
 }
 
 std::string journalNameInState(const std::string& stateDirectory, const std::string& target,
                                const std::string& random) {
-  return stateDirectory + "/" + baseName(target) + "-" + hex(hashOf(target)) + "." + random + kJournalSuffix;
+  return stateDirectory + "/" + fileNameOf(target) + "-" + hex(hashOf(target)) + "." + random + kJournalSuffix;
 }
 
 bool isFreshNameOf(const std::string& path, const std::string& target) {
   return parentOf(path) == parentOf(target) &&
-         hasRandomBetween(baseName(path), "." + baseName(target) + ".", kFreshSuffix);
+         hasRandomBetween(fileNameOf(path), "." + fileNameOf(target) + ".", kFreshSuffix);
 }
 
 bool isJournalNameOf(const std::string& name, const std::string& target, bool inState) {
   const std::string prefix =
-      inState ? baseName(target) + "-" + hex(hashOf(target)) + "." : "." + baseName(target) + ".";
+      inState ? fileNameOf(target) + "-" + hex(hashOf(target)) + "." : "." + fileNameOf(target) + ".";
   return hasRandomBetween(name, prefix, kJournalSuffix);
 }
 

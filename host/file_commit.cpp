@@ -31,8 +31,6 @@ bool present(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 std::chrono::steady_clock::time_point deadlineOf(const CommitSetting& setting) {
   return std::chrono::steady_clock::now() + setting.lockWait;
 }

@@ -11,12 +11,6 @@ namespace zed {
 
 void raise(int error, const std::string& path) { throw RuntimeError{dosErrorNumber(error, path), error, path}; }
 
-std::string parentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool isDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -38,45 +32,6 @@ int makeDirectories(const std::string& dir, std::string& failed) {
     }
     if (slash == std::string::npos) return 0;
   }
-}
-
-int writeAll(int fd, long offset, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<long>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead, size_t limit) {
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    try {
-      if (beforeRead) beforeRead();
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return e;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() >= limit) break;
-  }
-  ::close(fd);
-  return 0;
 }
 
 std::string changeableByOthers(const struct stat& st, uid_t trusted, bool stickyProtects) {

@@ -3,15 +3,11 @@
 #include <sys/stat.h>
 
 #include "basis/cp437.h"
+#include "host/descriptor_io.h"
 
 namespace zed {
 
 namespace {
-
-std::string fileNameOf(const std::string& hostPath) {
-  size_t slash = hostPath.rfind('/');
-  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-}
 
 std::string menuFileText(const MenuRequest& request) {
   std::string dir = request.dosDirectory;

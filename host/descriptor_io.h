@@ -1,0 +1,32 @@
+// Reading and writing open descriptors to the end, and the small path rules every file operation shares:
+// whether two names are one file, the directory a path lies in, its file name.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace zed {
+
+// Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
+int writeAll(int fd, long offset, const std::string& bytes);
+
+// Reads the open file `fd` to its end, or until `bytes` holds at least `limit` bytes, into `bytes` and closes
+// it. `beforeRead` is called before each read and may throw (the file is closed all the same). Returns 0 or
+// the errno of a failed read.
+int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead = {},
+                      size_t limit = static_cast<size_t>(-1));
+
+// Whether two status records are of one file (device and inode).
+bool sameFile(const struct stat& a, const struct stat& b);
+// Whether two host paths name one existing file; false when either cannot be looked up.
+bool sameFile(const std::string& a, const std::string& b);
+
+// The directory a host path lies in: "." for a bare name, "/" for a name in the root.
+std::string parentOf(const std::string& path);
+// The last component of a host path: the whole of a bare name.
+std::string fileNameOf(const std::string& path);
+
+}  // namespace zed
