@@ -19,6 +19,7 @@
 #include "save/save.h"
 #include "testsupport/child_process.h"
 #include "testsupport/menu_of.h"
+#include "testsupport/reachable_copies.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/syslog_record.h"
 #include "testsupport/tmux_session.h"
@@ -39,7 +40,10 @@ class LockedSession : public ::testing::Test {
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: zed runs as uid 4242, menu files belong to others";
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
-    bin = std::string(ZED_BINARY_DIR) + "/bin";
+    // zed runs as the operator, who may not reach the build tree: it runs from copies.
+    programs = std::make_unique<ReachableCopies>(std::vector<std::string>{
+        std::string(ZED_BINARY_DIR) + "/bin/zed", std::string(ZED_BINARY_DIR) + "/bin/zd-menu"});
+    bin = programs->dir();
     ::chmod(scratch.str().c_str(), 0755);
     script("bin/sleeper", "#!/bin/sh\necho sleeping; exec sleep 600\n");
     script("bin/envdump", "#!/bin/sh\nenv > env.txt\n");
@@ -95,6 +99,7 @@ class LockedSession : public ::testing::Test {
   }
 
   ScratchDir scratch;
+  std::unique_ptr<ReachableCopies> programs;
   std::string bin;
 };
 

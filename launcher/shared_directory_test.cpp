@@ -14,6 +14,7 @@
 
 #include "host/commit_journal.h"
 #include "testsupport/child_process.h"
+#include "testsupport/reachable_copies.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
@@ -22,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kOwner = 4242, kOther = 4243;
-const std::string kBin = std::string(ZED_BINARY_DIR) + "/bin";
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -51,13 +51,13 @@ class SharedMenuTest : public ::testing::Test {
     fs::create_directory(home);
     ASSERT_EQ(::chown(home.c_str(), kOwner, kOwner), 0);
     fs::permissions(home, fs::perms(0700));
-    menuText = runChild({kBin + "/zed", "--export", std::string(ZED_SOURCE_DIR) + "/samples/DEFLTMNU.ZDL"}).out;
+    menuText = runChild({programs / "zed", "--export", std::string(ZED_SOURCE_DIR) + "/samples/DEFLTMNU.ZDL"}).out;
     ASSERT_FALSE(menuText.empty());
     ForkEnd made = runForked({false, false, kOwner}, [&] {
       fs::create_directories(home + "/.ssh");
       writeFile(bashrc, "the owner's shell setup\n");
       writeFile(keys, "ssh-ed25519 the owner's key\n");
-      return asOwner({kBin + "/zed", "--import", "-", menu}, menuText).status;
+      return asOwner({programs / "zed", "--import", "-", menu}, menuText).status;
     });
     ASSERT_EQ(made.exitCode, 0);
   }
@@ -141,7 +141,7 @@ class SharedMenuTest : public ::testing::Test {
       if (r.out.find(out) == std::string::npos) return "no \"" + out + "\" in: " + r.out + r.err;
       return std::string();
     };
-    const std::vector<std::string> sim{std::string(ZED_BINARY_DIR) + "/app/zd-sim",
+    const std::vector<std::string> sim{programs / "zd-sim",
                                        "--drive",
                                        "C=" + shared,
                                        "--env",
@@ -159,12 +159,12 @@ class SharedMenuTest : public ::testing::Test {
          [=, this] { return expect(asOwner(sim, "Alt-E\nAlt-Q\nDown\nDown\nEnter\n"), 3, ""); }},
         {"zed --export",
          [=, this] {
-           ChildResult r = asOwner({kBin + "/zed", "--export", menu});
+           ChildResult r = asOwner({programs / "zed", "--export", menu});
            return r.out != menuText ? "exported: " + r.out + r.err : expect(r, 0, "");
          }},
         {"zed --import",
          [=, this] {
-           return expect(asOwner({kBin + "/zed", "--import", "-", menu}, menuText), 0, "");
+           return expect(asOwner({programs / "zed", "--import", "-", menu}, menuText), 0, "");
          }},
         {"a launch",
          [=, this] {
@@ -173,7 +173,7 @@ class SharedMenuTest : public ::testing::Test {
            return expect(
                asOwner({"/bin/sh", "-c",
                         "(" + typed + ") | (cd \"$0\" && exec timeout 60 script -qec \"$1 --dry-run /Z\" /dev/null)",
-                        shared, kBin + "/zed"}),
+                        shared, programs / "zed"}),
                0, "Would start");
          }},
     };
@@ -204,6 +204,10 @@ class SharedMenuTest : public ::testing::Test {
     }
   }
 
+  // The owner may not reach the build tree (a clone in root's 0700 home): the programs run from copies.
+  const ReachableCopies programs{{std::string(ZED_BINARY_DIR) + "/bin/zed",
+                                  std::string(ZED_BINARY_DIR) + "/bin/zd-menu",
+                                  std::string(ZED_BINARY_DIR) + "/app/zd-sim"}};
   ScratchDir root;
   const std::string shared = root.str() + "/shared", home = root.str() + "/home";
   const std::string menu = shared + "/DEFLTMNU.ZDL", batch = shared + "/DEFLTMNU.BAT";
@@ -237,8 +241,8 @@ TEST_F(SharedMenuTest, AJournalLeftAloneIsNamedInOneLine) {
                       })
                 .exitCode,
             0);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{kBin + "/zed", "--export", menu},
-                                               std::vector<std::string>{kBin + "/zed", "--import", "-", menu}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{programs / "zed", "--export", menu},
+                                               std::vector<std::string>{programs / "zed", "--import", "-", menu}}) {
     SCOPED_TRACE(args[1]);
     ForkEnd end = runForked({false, false, kOwner}, [&] {
       ChildResult r = asOwner(args, menuText);
