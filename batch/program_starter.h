@@ -1,7 +1,5 @@
-// Starting programs on the host, and the dry run that starts nothing.
+// The batch runner's program starters: on the host, and the dry run that starts nothing.
 #pragma once
-
-#include <signal.h>
 
 #include <optional>
 #include <ostream>
@@ -9,40 +7,9 @@
 #include <vector>
 
 #include "batch/batch_runner.h"
+#include "host/host_process.h"
 
 namespace zed {
-
-// The signals the launcher catches or ignores (the stop signals when the menu is locked). A started program
-// gets these at their defaults and no signal blocked; every other signal keeps what the launcher got from
-// its own parent (an ignored SIGPIPE, say), as a shell passes it on.
-inline constexpr int kLauncherSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
-
-// Starts `program` directly (no shell) with `arguments` as its argument vector, in `directory` ("" keeps
-// the current one), with `environment` ("NAME=value" entries; nullptr passes this process's own), attached
-// to the terminal (standard input and output from `input` and `output` when they are not -1), and waits
-// for it. A program stopped (Ctrl+Z) is continued once the launcher runs again: with no shell of the user's
-// to resume it, it would stay stopped for ever. Returns its exit code, 128 + the signal number when a signal
-// ended it, or nullopt when it could not be started (`error` then says why).
-// startHostProgram starts it and gives its process id (-1 when it could not be started, `error` then says
-// why); waitForHostProgram waits for its end and gives the exit code as runHostProgram does.
-int startHostProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& directory, const std::vector<std::string>* environment, std::string& error,
-                     int input = -1, int output = -1);
-std::optional<int> waitForHostProgram(int process, std::string& error);
-// A program this process forked itself: the signals that end the launcher are passed on to it too until
-// waitForHostProgram has seen its end.
-void noteRunningProgram(int process);
-std::optional<int> runHostProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                  const std::string& directory, const std::vector<std::string>* environment,
-                                  std::string& error, int input = -1, int output = -1);
-
-// Waits for one key on the terminal of standard input (its line mode off meanwhile); returns at once when
-// standard input is no terminal.
-void waitForAnyKey();
-
-// Signals that end the launcher while programs run are passed on to them (every command of a pipe): the
-// launcher's handler calls this with the signal number.
-void forwardSignalToRunningProgram(int signal);
 
 class HostProgramStarter : public ProgramStarter {
  public:

@@ -35,11 +35,7 @@ TEST(HostProgramStarter, RunsTheProgramItselfInItsDirectory) {
   EXPECT_EQ(errors.str(), "");
 }
 
-TEST(HostProgramStarter, GivesTheExitCodeOrSaysWhyItCouldNotStart) {
-  std::string error;
-  EXPECT_EQ(runHostProgram(tool("true"), {}, "", nullptr, error), 0);
-  EXPECT_EQ(runHostProgram(tool("false"), {}, "", nullptr, error), 1);
-
+TEST(HostProgramStarter, SaysWhyAProgramCouldNotStart) {
   ScratchDir dir;
   auto plain = dir.write("plain", "no program");
   ::chmod(plain.c_str(), 0644);
@@ -51,25 +47,6 @@ TEST(HostProgramStarter, GivesTheExitCodeOrSaysWhyItCouldNotStart) {
     EXPECT_EQ(starter.start({"x", program, {"x"}, dir.str(), "C:\\"}), std::nullopt);
     EXPECT_EQ(errors.str().rfind("Cannot start " + program + ": ", 0), 0u) << errors.str();
   }
-}
-
-TEST(HostProgramStarter, PassesTheGivenEnvironment) {
-  std::string error;
-  std::vector<std::string> env{"ZED_PROBE=1"};
-  EXPECT_EQ(runHostProgram(tool("printenv"), {"printenv", "ZED_PROBE"}, "", &env, error), 0);
-  env = {"OTHER=1"};
-  EXPECT_EQ(runHostProgram(tool("printenv"), {"printenv", "ZED_PROBE"}, "", &env, error), 1);
-}
-
-TEST(HostProgramStarter, ASignalPassedOnEndsTheProgram) {
-  std::thread later([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    forwardSignalToRunningProgram(SIGTERM);
-  });
-  std::string error;
-  auto code = runHostProgram(tool("sleep"), {"sleep", "20"}, "", nullptr, error);
-  later.join();
-  EXPECT_EQ(code, 128 + SIGTERM);
 }
 
 // The commands of a pipe run side by side, and a signal passed on reaches each of them.
@@ -89,46 +66,6 @@ TEST(HostProgramStarter, BegunProgramsRunSideBySideAndEachGetsTheSignal) {
   EXPECT_EQ(starter.finish(beside), 128 + SIGTERM);
   EXPECT_EQ(starter.finish(starter.beside([] { return 7; }, {})), 7);
   EXPECT_EQ(errors.str(), "");
-}
-
-// The signal masks of /proc/PID/status ("SigBlk:", "SigIgn:") of a program started as the launcher starts it.
-std::map<std::string, unsigned long long> childSignalMasks() {
-  ScratchDir dir;
-  std::string error;
-  const std::string out = dir.str() + "/status";
-  EXPECT_EQ(runHostProgram(tool("sh"), {"sh", "-c", "exec grep '^Sig' /proc/self/status > '" + out + "'"}, "", nullptr,
-                           error),
-            0);
-  std::map<std::string, unsigned long long> masks;
-  std::istringstream lines(dir.read("status"));
-  for (std::string name, hex; lines >> name >> hex;) masks[name] = std::stoull(hex, nullptr, 16);
-  return masks;
-}
-
-unsigned long long bit(int signal) { return 1ull << (signal - 1); }
-
-TEST(HostProgramStarter, TheProgramGetsTheLaunchersSignalsAtTheirDefaults) {
-  // As zed sets them (a handler for SIGINT, SIGTERM and SIGHUP, SIGQUIT ignored), with SIGUSR1 ignored as
-  // if by zed's own parent and SIGUSR2 blocked.
-  struct sigaction handler {
-  }, ignore{}, old[5];
-  handler.sa_handler = [](int) {};
-  ignore.sa_handler = SIG_IGN;
-  const int signals[5] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1};
-  for (int i = 0; i < 5; ++i) ::sigaction(signals[i], i < 3 ? &handler : &ignore, &old[i]);
-  sigset_t usr2, before;
-  sigemptyset(&usr2);
-  sigaddset(&usr2, SIGUSR2);
-  ::pthread_sigmask(SIG_BLOCK, &usr2, &before);
-
-  auto masks = childSignalMasks();
-
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  for (int i = 0; i < 5; ++i) ::sigaction(signals[i], &old[i], nullptr);
-  ASSERT_TRUE(masks.count("SigIgn:") && masks.count("SigBlk:"));
-  EXPECT_EQ(masks["SigBlk:"], 0u);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) EXPECT_EQ(masks["SigIgn:"] & bit(s), 0u) << s;
-  EXPECT_EQ(masks["SigIgn:"] & bit(SIGUSR1), bit(SIGUSR1));  // passed on, as a shell passes it
 }
 
 TEST(DryRunStarter, ReportsDriveDirectoryAndProgramLine) {

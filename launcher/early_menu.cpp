@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "batch/program_starter.h"
+#include "host/host_process.h"
 #include "host/host_file.h"
 
 extern char** environ;
