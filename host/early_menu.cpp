@@ -1,4 +1,4 @@
-#include "launcher/early_menu.h"
+#include "host/early_menu.h"
 
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host_process.h"
 #include "host/host_file.h"
+#include "host/host_process.h"
 
 extern char** environ;
 

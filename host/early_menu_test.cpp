@@ -1,4 +1,4 @@
-#include "launcher/early_menu.h"
+#include "host/early_menu.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
