@@ -1,5 +1,6 @@
 #include "host/descriptor_io.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,30 @@ int writeAll(int fd, long offset, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return 0;
+}
+
+size_t writeAllWaiting(int fd, std::string_view bytes, std::chrono::milliseconds patience) {
+  using Clock = std::chrono::steady_clock;
+  size_t done = 0;
+  Clock::time_point giveUp = Clock::now() + patience;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      giveUp = Clock::now() + patience;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return done;
+    // Full (non-blocking) or took nothing: wait until it takes more, or the patience runs out.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+    if (left <= 0) return done;
+    struct pollfd p = {fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) return done;
+    if (ready > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) return done;
+  }
+  return done;
 }
 
 int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead, size_t limit) {

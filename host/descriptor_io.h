@@ -1,17 +1,26 @@
-// Reading and writing open descriptors to the end, and the small path rules every file operation shares:
+// Reading and writing open descriptors to the end (also a terminal that takes bytes slowly or will not
+// block, waited for with poll), and the small path rules every file operation shares:
 // whether two names are one file, the directory a path lies in, its file name.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zed {
 
 // Writes all of `bytes` at `offset`; returns 0 or the errno of the failure.
 int writeAll(int fd, long offset, const std::string& bytes);
+
+// Writes all of `bytes` to `fd` where it stands (a terminal, a pipe). A short write or EAGAIN waits for
+// the descriptor to take more (poll), a signal restarts the write; the wait ends `patience` after the last
+// byte the descriptor took. The number of bytes written: less than all only when the descriptor failed or
+// took nothing for that long.
+size_t writeAllWaiting(int fd, std::string_view bytes, std::chrono::milliseconds patience);
 
 // Reads the open file `fd` to its end, or until `bytes` holds at least `limit` bytes, into `bytes` and closes
 // it. `beforeRead` is called before each read and may throw (the file is closed all the same). Returns 0 or

@@ -2,16 +2,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <thread>
 
 #include "basis/errors.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(DescriptorIo, TheParentAndTheFileNameOfAPath) {
   const std::pair<const char*, const char*> cases[] = {{"/a/b/c", "/a/b"}, {"/a", "/"}, {"name", "."}, {"d/name", "d"}};
@@ -82,6 +87,71 @@ TEST(DescriptorIo, OneFileUnderTwoNamesIsTheSameFileAndACopyIsNot) {
   ASSERT_EQ(::stat(copy.c_str(), &b), 0);
   EXPECT_TRUE(sameFile(a, a));
   EXPECT_FALSE(sameFile(a, b));
+}
+
+struct Pipe {
+  Pipe() {
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  }
+  ~Pipe() {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+  int fds[2] = {-1, -1};
+};
+
+std::string pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 23);
+  return s;
+}
+
+// Far more than the pipe holds, to a non-blocking descriptor whose reader takes small pieces with pauses:
+// every byte arrives, in order.
+TEST(WriteAllWaiting, WaitsForANonBlockingDescriptorThatTakesBytesSlowly) {
+  Pipe p;
+  const std::string bytes = pattern(200'000);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (;;) {
+      std::this_thread::sleep_for(1ms);
+      const ssize_t n = ::read(p.fds[0], buffer, sizeof buffer);
+      if (n <= 0) return;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  EXPECT_EQ(writeAllWaiting(p.fds[1], bytes, 2000ms), bytes.size());
+  ::close(p.fds[1]);
+  p.fds[1] = -1;
+  reader.join();
+  EXPECT_TRUE(received == bytes) << received.size() << " of " << bytes.size() << " bytes, or not in order";
+}
+
+// Nobody reads: the write gives up once the descriptor took nothing for the patience given, and says how
+// much went; a reader gone is a failure at once.
+TEST(WriteAllWaiting, SaysHowMuchWentWhenTheDescriptorTakesNoMore) {
+  {
+    Pipe p;
+    const auto start = std::chrono::steady_clock::now();
+    const size_t written = writeAllWaiting(p.fds[1], pattern(1'000'000), 100ms);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 1'000'000u);
+    EXPECT_GE(waited, 100ms);
+    EXPECT_EQ(written, static_cast<size_t>(::fcntl(p.fds[1], F_GETPIPE_SZ)));
+  }
+  {
+    Pipe p;
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    ::close(p.fds[0]);
+    p.fds[0] = -1;
+    EXPECT_EQ(writeAllWaiting(p.fds[1], "abc", 10'000ms), 0u);
+    ::sigaction(SIGPIPE, &before, nullptr);
+  }
 }
 
 }  // namespace

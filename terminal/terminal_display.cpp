@@ -41,12 +41,12 @@ constexpr int kErasedRun = 8;
 // than moved across, when its bytes are fewer than the move's.
 constexpr int kGapWritten = 6;
 
-void readTerminalDescription() {
+void readTerminalDescription(int output) {
   // The character type decides how characters are written (UTF-8 or the locale's own set); nothing else
   // of the locale is used, and loading all of it is a good part of a start.
   setlocale(LC_CTYPE, "");
   int found = 0;
-  const int result = setupterm(nullptr, STDOUT_FILENO, &found);
+  const int result = setupterm(nullptr, output, &found);
   // A hardcopy terminal's description is loaded all the same (found 1); it has no cursor addressing,
   // which the PC refuses with its own message.
   if (result != OK && found != 1) throw unknownTerminalType();
@@ -60,21 +60,23 @@ TerminalCharset terminalCharset() {
 bool blankCode(uint8_t code) { return code == 0 || code == ' '; }
 
 // The terminal's size as the kernel has it, when it has one.
-std::optional<std::pair<int, int>> windowSize() {
+std::optional<std::pair<int, int>> windowSize(int output) {
   struct winsize ws;
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+  if (::ioctl(output, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
   return std::make_pair(static_cast<int>(ws.ws_row), static_cast<int>(ws.ws_col));
 }
 
 }  // namespace
 
 struct TerminalDisplay::State {
-  State(const std::array<uint8_t, kVideoBytes>& v, TerminalCharset cs) : video(v), shown(v), charset(std::move(cs)) {}
+  State(const std::array<uint8_t, kVideoBytes>& v, TerminalCharset cs, int fd)
+      : video(v), shown(v), charset(std::move(cs)), output(fd) {}
 
   const std::array<uint8_t, kVideoBytes>& video;
   std::array<uint8_t, kVideoBytes> shown;  // what the terminal shows of the buffer
   bool shownKnown = false;                 // false: the terminal's cells are to be written whole
   TerminalCharset charset;
+  const int output;
   std::optional<ScreenWriter> writer;
   bool fullScreen = false;
   bool restored = false;
@@ -105,6 +107,9 @@ struct TerminalDisplay::State {
     return shownKnown && shown[i + 1] == video[i + 1] &&
            (shown[i] == video[i] || (blankCode(shown[i]) && blankCode(video[i])));
   }
+  // Writes `bytes` out; where the terminal did not take them all, what it shows is no longer known, and the
+  // next update draws it whole.
+  bool send(const std::string& bytes);
   void readSize();
   void clearScreen(int rowsShown, int columnsShown);
   void render();
@@ -115,15 +120,24 @@ struct TerminalDisplay::State {
   void appendLineText(std::string& out, const std::string& codes) const;
 };
 
+bool TerminalDisplay::State::send(const std::string& bytes) {
+  if (writeAll(bytes, output)) return true;
+  shownKnown = false;
+  redrawAll = true;
+  noticeLines = -1;
+  if (writer) writer->forget();
+  return false;
+}
+
 void TerminalDisplay::State::readSize() {
   std::tie(lines, columns) =
-      windowSize().value_or(std::make_pair(std::max(1, number("lines")), std::max(1, number("cols"))));
+      windowSize(output).value_or(std::make_pair(std::max(1, number("lines")), std::max(1, number("cols"))));
   writer->setSize(lines, columns);
 }
 
-TerminalDisplay::TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video) {
-  readTerminalDescription();
-  s_ = std::make_unique<State>(video, terminalCharset());
+TerminalDisplay::TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video, int output) {
+  readTerminalDescription(output);
+  s_ = std::make_unique<State>(video, terminalCharset(), output);
 }
 
 TerminalDisplay::~TerminalDisplay() { restore(); }
@@ -162,12 +176,12 @@ void TerminalDisplay::restore() {
     // What comes next starts at the left margin: of the bottom row where the terminal has no screen of its
     // own for full-screen programs, else of the row its own screen had the cursor on.
     s.writer->moveTo(s.lines - 1, 0);
-    writeAll(s.writer->take() + restoreBytes() + "\r");
+    s.send(s.writer->take() + restoreBytes() + "\r");
   } else if (s.lineWritten) {
     std::string out;
     emit(out, capability("sgr0"));
     if (!s.charset.utf8()) emit(out, capability("rmacs"));
-    writeAll(out);
+    s.send(out);
   }
 }
 
@@ -176,7 +190,7 @@ void TerminalDisplay::enterFullScreen(const std::string& modes) {
   if (s.fullScreen) return;
   s.writer.emplace();
   s.fullScreen = true;
-  if (s.lineWritten) writeAll("\r\n");  // the prompt stays above what comes next on this screen
+  if (s.lineWritten) s.send("\r\n");  // the prompt stays above what comes next on this screen
   // The terminal's screen for full-screen programs, its line-drawing set ready, the cursor hidden; the
   // cells follow with the first update.
   s.writer->send("smcup");
@@ -230,7 +244,7 @@ void TerminalDisplay::State::renderNotice() {
       writer->put(std::string(1, c), false);
     }
   }
-  writeAll(writer->take());
+  send(writer->take());
 }
 
 void TerminalDisplay::State::render() {
@@ -255,7 +269,7 @@ void TerminalDisplay::State::render() {
   shown = video;
   shownKnown = true;
   restCursor();
-  if (!writer->empty()) writeAll(writer->take());
+  if (!writer->empty()) send(writer->take());
 }
 
 // The changed cells of one row, left to right: a short gap of unchanged cells in the colours in force is
@@ -319,12 +333,13 @@ void TerminalDisplay::State::appendLineText(std::string& out, const std::string&
 void TerminalDisplay::State::renderLine() {
   // Only the cells that changed are written, over whatever the last program left; row 25 is the
   // terminal's bottom row.
-  const auto [lineCount, columnCount] = windowSize().value_or(std::make_pair(kScreenRows, kScreenColumns));
+  const auto [lineCount, columnCount] = windowSize(output).value_or(std::make_pair(kScreenRows, kScreenColumns));
   const char* cup = capability("cup");
   if (!cup) return;
   ColourDepth lineDepth =
       capability("setaf") && capability("setab") ? colourDepth(number("colors")) : ColourDepth::None;
   std::string out;
+  const std::array<uint8_t, kVideoBytes> before = shown;
   for (int row = 0; row < kScreenRows; ++row) {
     int terminalRow = lineCount - kScreenRows + row;
     int column = 0;
@@ -372,7 +387,7 @@ void TerminalDisplay::State::renderLine() {
   }
   if (out.empty()) return;
   emit(out, capability("sgr0"));
-  writeAll(out);
+  if (!send(out)) shown = before;
   lineWritten = true;
 }
 

@@ -21,8 +21,9 @@ class TerminalCharset;
 class TerminalDisplay {
  public:
   // Reads the terminal description (once: full-screen mode and line mode share it) and takes the locale's
-  // character type; raises std::runtime_error when the terminal type is unknown.
-  explicit TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video);
+  // character type; raises std::runtime_error when the terminal type is unknown. It writes to `output`,
+  // a terminal (standard output).
+  explicit TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video, int output = 1);
   ~TerminalDisplay();
 
   // Switches to full-screen mode (once), with the terminal modes in `modes` (bytes sent after the switch);

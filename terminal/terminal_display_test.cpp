@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 
 #include "menudata/menu.h"
+#include "testsupport/display_pty.h"
 #include "testsupport/pty_screen.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/screen_model.h"
@@ -143,6 +146,36 @@ TEST_F(FirstScreen, EveryCellHasItsOwnColoursAtEveryDepth) {
       }
     EXPECT_EQ(defaults, 0);
   }
+}
+
+// A terminal that takes no bytes for a while (a program left it non-blocking and it is full, a stalled
+// link): the update that could not be sent is not taken as shown, and the next draws the screen whole.
+TEST(TerminalDisplayWrites, AnUpdateTheTerminalDidNotTakeIsDrawnWholeNextTime) {
+  ::setenv("TERM", "xterm-256color", 1);
+  test::DisplayPty pty(kScreenRows, kScreenColumns);
+  std::array<uint8_t, kVideoBytes> video{};
+  for (int i = 0; i < kVideoBytes; i += 2) {
+    video[i] = static_cast<uint8_t>('A' + (i / 2) % 26);
+    video[i + 1] = static_cast<uint8_t>(0x10 + (i / 160) % 7);
+  }
+  TerminalDisplay display(video, pty.terminal());
+  display.enterFullScreen("");
+  pty.nonBlocking();
+  pty.fill();
+  display.update(Pc::Cell{}, {});
+  pty.take();  // the junk, and what of the update fitted after it
+  // Nothing in the buffer changed; the whole screen goes out all the same.
+  display.update(Pc::Cell{}, {});
+  bench::TerminalModel model(kScreenRows, kScreenColumns);
+  model.feed(pty.take());
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string expected;
+    for (int column = 0; column < kScreenColumns; ++column)
+      expected += static_cast<char>(video[(row - 1) * 160 + column * 2]);
+    EXPECT_EQ(model.screen().text(row), expected) << "row " << row;
+  }
+  display.restore();
+  pty.take();
 }
 
 }  // namespace

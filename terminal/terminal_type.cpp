@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <optional>
 
 // ncurses' terminal description library (tinfo) alone: zed reads descriptions but never drives the screen.
@@ -61,13 +62,60 @@ std::string withoutPadding(const std::string& text) {
   return out;
 }
 
+// The strings the menu formats with numbers only.
+constexpr const char* kFormatted[] = {"cup", "hpa", "vpa", "cuf", "ech", "ich", "setaf", "setab", "setf", "setb"};
+
+// Whether `text` takes a parameter as text: %s or %l, with or without printf flags (%:-10s), as the
+// terminfo library reads them; %'s' (a character constant) and %% are no such thing.
+bool takesText(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    if (*c != '%') continue;
+    ++c;
+    if (*c == '\0') break;
+    if (*c == '%') continue;
+    if (*c == '\'') {  // a character constant
+      if (c[1] && c[2] == '\'') c += 2;
+      continue;
+    }
+    if (*c == '{') {  // a number constant
+      while (*c && *c != '}') ++c;
+      if (!*c) break;
+      continue;
+    }
+    if (*c == 'P' || *c == 'g') {  // a variable's name follows
+      if (c[1]) ++c;
+      continue;
+    }
+    if (*c == ':') ++c;
+    while (*c && std::strchr("-+# .0123456789", *c)) ++c;
+    if (*c == 's' || *c == 'l') return true;
+    if (!*c) break;
+  }
+  return false;
+}
+
 }  // namespace
+
+TerminalTypeProblem currentDescriptionProblem() {
+  auto text = [](const char* name) -> const char* {
+    const char* s = tigetstr(name);
+    return s && s != reinterpret_cast<const char*>(-1) ? s : nullptr;
+  };
+  if (!text("cup")) return TerminalTypeProblem::NoCursorAddressing;
+  for (const char* name : kFormatted) {
+    const char* s = text(name);
+    if (!s) continue;
+    // Checked before it is formatted: formatting takes the numbers given for text (and crashes).
+    if (takesText(s) || !tiparm(s, 1, 1, 1, 1, 1, 1, 1, 1, 1)) return TerminalTypeProblem::UnusableStrings;
+  }
+  return TerminalTypeProblem::None;
+}
 
 TerminalTypeProblem terminalTypeProblem(const std::string& term) {
   if (term.empty()) return TerminalTypeProblem::Unset;
   Description d(term);
   if (!d.loaded()) return TerminalTypeProblem::Unknown;
-  return d.text("cup").empty() ? TerminalTypeProblem::NoCursorAddressing : TerminalTypeProblem::None;
+  return currentDescriptionProblem();
 }
 
 std::string terminalGiveBackBytes(const std::string& term) {
@@ -91,6 +139,10 @@ std::string terminalTypeRefusal(TerminalTypeProblem problem, const std::string& 
              "the terminal in use";
     case TerminalTypeProblem::NoCursorAddressing:
       return "the terminal type \"" + term + "\" cannot move the cursor, and the menu needs a full-screen terminal";
+    case TerminalTypeProblem::UnusableStrings:
+      return "the terminal description of \"" + term +
+             "\" has strings the menu cannot use (cursor moves, erases or colours that take text parameters or "
+             "cannot be formatted); set TERM to another type of the terminal in use";
   }
   return "";
 }

@@ -7,11 +7,16 @@
 
 namespace zed {
 
-enum class TerminalTypeProblem { None, Unset, Unknown, NoCursorAddressing };
+// UnusableStrings: a string the menu fills with numbers (a cursor move, an erase, an insert, a colour) takes
+// text parameters (%s, %l), which would be read from those numbers, or cannot be formatted at all.
+enum class TerminalTypeProblem { None, Unset, Unknown, NoCursorAddressing, UnusableStrings };
 
 // `term` is TERM ("" when unset); ncurses looks for its description along TERMINFO, ~/.terminfo and
 // TERMINFO_DIRS of the process's environment, then in the system's directories.
 TerminalTypeProblem terminalTypeProblem(const std::string& term);
+
+// The problem of the description current now (setupterm has run): NoCursorAddressing, UnusableStrings or None.
+TerminalTypeProblem currentDescriptionProblem();
 
 // The bytes that give the terminal back after a full-screen program ended without doing so itself (killed
 // outright): ordinary colours, a visible cursor, the normal screen, no mouse reports. "" without a description.

@@ -7,8 +7,11 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "testsupport/child_process.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratch_dir.h"
 
 // After every other header: its capability names are macros.
@@ -165,6 +168,64 @@ TEST(TerminalType, CursorAddressingAndTheDescriptionsFound) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(problemOf(c.env), c.problem);
   }
+}
+
+// Descriptions compiled by tic from `source` (terminfo source text) into `dir`/info.
+void compile(const ScratchDir& dir, const std::string& source) {
+  dir.write("source.ti", source);
+  ChildOptions options;
+  options.env = {"TERMINFO=" + dir.str() + "/info"};
+  const ChildResult r = runChild({"/usr/bin/tic", "-x", "-o", dir.str() + "/info", dir.str() + "/source.ti"}, options);
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// Strings the menu fills with numbers must take numbers only: one that reads a parameter as text would
+// read it from a number (and the terminfo library crashes doing so).
+TEST(TerminalType, StringsThatTakeTextParametersAreRefused) {
+  ScratchDir dir;
+  struct Case {
+    const char* name;
+    const char* strings;
+    P problem;
+  } const cases[] = {
+      {"numbers", "cup=\\E[%i%p1%d;%p2%dH, setaf=\\E[3%p1%dm,", P::None},
+      {"a character constant s", "cup=\\E=%p1%'s'%+%c%p2%' '%+%c,", P::None},
+      {"a literal %s", "cup=\\E[%i%p1%d;%p2%dH%%s,", P::None},
+      {"a move taking text", "cup=\\E[%p1%s;%p2%sH,", P::UnusableStrings},
+      {"text with printf flags", "cup=\\E[%p1%:-3s;%p2%dH,", P::UnusableStrings},
+      {"the length of a text", "cup=\\E[%p1%l%d;%p2%dH,", P::UnusableStrings},
+      {"a column move taking text", "cup=\\E[%i%p1%d;%p2%dH, hpa=\\E[%p1%sG,", P::UnusableStrings},
+      {"an erase taking text", "cup=\\E[%i%p1%d;%p2%dH, ech=\\E[%p1%sX,", P::UnusableStrings},
+      {"a colour taking text", "cup=\\E[%i%p1%d;%p2%dH, setab=\\E[4%p1%sm,", P::UnusableStrings},
+  };
+  std::string source;
+  int n = 0;
+  for (const Case& c : cases) source += "t" + std::to_string(n++) + "|" + c.name + ", " + c.strings + "\n";
+  compile(dir, source);
+  n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(problemOf({{"TERM", "t" + std::to_string(n++)}, {"TERMINFO", dir.str() + "/info"}}), c.problem);
+  }
+  EXPECT_NE(terminalTypeRefusal(P::UnusableStrings, "t3").find("\"t3\""), std::string::npos);
+}
+
+// The menu program refuses such a terminal with the terminal's line, before it draws anything, and ends
+// with the code of a refused terminal instead of a crash.
+TEST(TerminalType, TheMenuProgramRefusesADescriptionWhoseMovesTakeText) {
+  ScratchDir dir;
+  compile(dir, "textmoves|moves that take text, am, cols#80, lines#25, cup=\\E[%p1%s;%p2%sH, clear=\\E[H\\E[J,\n");
+  bench::PtySession session(
+      {std::string(ZED_BINARY_DIR) + "/bin/zd-menu", "/Z"},
+      {"TERM=textmoves", "TERMINFO=" + dir.str() + "/info", "HOME=" + dir.str(), "PATH=/usr/bin:/bin", "ZDCT=Z"},
+      dir.str(), 25, 80);
+  std::string output;
+  const auto deadline = bench::Clock::now() + std::chrono::seconds(20);
+  while (auto piece = session.read(deadline)) output += piece->bytes;
+  const int status = session.finish(std::chrono::seconds(5));
+  EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(output.find("\"textmoves\" has strings the menu cannot use"), std::string::npos) << output;
 }
 
 // zed reads descriptions while a description of its own may be current: that one stays current.

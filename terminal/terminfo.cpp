@@ -1,9 +1,9 @@
 #include "terminal/terminfo.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+
+#include "host/descriptor_io.h"
 
 #include "terminal/terminal_type.h"
 
@@ -64,20 +64,17 @@ TerminalRefused unknownTerminalType() {
 }
 
 void requireCursorAddressing() {
-  if (capability("cup")) return;
+  const TerminalTypeProblem problem = currentDescriptionProblem();
+  if (problem == TerminalTypeProblem::None) return;
   std::string term = termName();  // ncurses reads an unset TERM as the type "unknown"
-  throw TerminalRefused(
-      terminalTypeRefusal(term.empty() ? TerminalTypeProblem::Unset : TerminalTypeProblem::NoCursorAddressing, term));
+  throw TerminalRefused(terminalTypeRefusal(term.empty() ? TerminalTypeProblem::Unset : problem, term));
 }
 
-void writeAll(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;  // a change of size (SIGWINCH) does not restart the write
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+bool writeAll(const std::string& bytes, int fd) {
+  // A terminal that takes nothing for this long (stopped output, a stalled link, a descriptor left
+  // non-blocking and full) is given up on for this update; the next one draws the screen whole.
+  constexpr std::chrono::milliseconds kWritePatience{2000};
+  return writeAllWaiting(fd, bytes, kWritePatience) == bytes.size();
 }
 
 }  // namespace zed

@@ -15,7 +15,8 @@ struct TerminalRefused : std::runtime_error {
 
 // The refusal for the terminal type in TERM when it has no description.
 TerminalRefused unknownTerminalType();
-// Raises TerminalRefused when the description in use cannot move the cursor.
+// Raises TerminalRefused when the description in use cannot move the cursor, or has strings that cannot
+// be used (currentDescriptionProblem).
 void requireCursorAddressing();
 
 // The string capability `name` of the current terminal description, or nullptr when it has none.
@@ -32,7 +33,9 @@ void emit(std::string& out, const char* text);
 // The capability `name` with its parameters filled in, appended to `out`; nothing when it is missing.
 void emitWith(std::string& out, const char* name, int first, int second = 0);
 
-// Writes all of `bytes` to standard output, as far as the terminal takes them.
-void writeAll(const std::string& bytes);
+// Writes all of `bytes` to the terminal (standard output, or `fd`), waiting for it where it takes them
+// slowly or will not block. False when it took not all of them, having failed or taken nothing for two
+// seconds: what it shows is then not known.
+bool writeAll(const std::string& bytes, int fd = 1);
 
 }  // namespace zed
