@@ -1,14 +1,12 @@
 #include "console/virtual_pc.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 #include "basis/cp437.h"
 #include "basis/errors.h"
 #include "basis/key_codes.h"
+#include "host/host_file.h"
 
 namespace zed {
 
@@ -205,9 +203,8 @@ std::unique_ptr<VirtualPc> makeVirtualPc(const VirtualPcSetup& setup) {
   auto script = parseKeyScript(setup.keyScript, &error);
   if (!script) throw std::invalid_argument("key script line " + std::to_string(error.line) + ": " + error.message);
 
-  std::error_code ec;
-  std::string hostCwd = std::filesystem::current_path(ec).string();
-  HostDosView view(setup.drives, ec ? "/" : hostCwd);
+  std::string hostCwd = currentDirectory();
+  HostDosView view(setup.drives, hostCwd.empty() ? "/" : hostCwd);
   const std::string& cd = setup.currentDirectory;
   if (!cd.empty()) {
     std::string dir = cd;

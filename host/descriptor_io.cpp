@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace zed {
 
@@ -86,6 +87,12 @@ std::string parentOf(const std::string& path) {
 std::string fileNameOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string normalDirectory(const std::string& path) {
+  std::filesystem::path p = std::filesystem::path(path).lexically_normal();
+  p = p.has_filename() || p == p.root_path() ? p : p.parent_path();
+  return p.string();
 }
 
 }  // namespace zed

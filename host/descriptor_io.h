@@ -37,5 +37,7 @@ bool sameFile(const std::string& a, const std::string& b);
 std::string parentOf(const std::string& path);
 // The last component of a host path: the whole of a bare name.
 std::string fileNameOf(const std::string& path);
+// A directory as one spelling: without "." or ".." components, doubled slashes or a slash at its end.
+std::string normalDirectory(const std::string& path);
 
 }  // namespace zed

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "basis/errors.h"
 
@@ -14,6 +15,17 @@ void raise(int error, const std::string& path) { throw RuntimeError{dosErrorNumb
 bool isDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string currentDirectory() {
+  std::error_code error;
+  std::string dir = std::filesystem::current_path(error).string();
+  return error ? "" : dir;
 }
 
 int makeDirectories(const std::string& dir, std::string& failed) {

@@ -14,6 +14,10 @@ namespace zed {
 [[noreturn]] void raise(int error, const std::string& path);
 
 bool isDirectory(const std::string& path);
+// Whether something is there under `path`, a link followed to what it names.
+bool exists(const std::string& path);
+// The process's current directory, or "" when it cannot be named.
+std::string currentDirectory();
 
 // Makes the directory `dir` and each missing parent with mode 0700 (private to the user, as the base
 // directory rules ask). Returns 0, or the errno of the first that is no directory and cannot be made, with

@@ -31,5 +31,24 @@ TEST(HostFile, MakesMissingDirectoriesPrivateAndNamesTheOneInTheWay) {
   EXPECT_EQ(makeDirectories(dir.str() + "/a/file", failed), ENOTDIR);
 }
 
+TEST(HostFile, WhatIsThereAndWhereThisProcessIs) {
+  ScratchDir dir;
+  auto file = dir.write("f", "x");
+  ASSERT_EQ(::symlink(file.c_str(), (dir.str() + "/to-file").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", (dir.str() + "/dangling").c_str()), 0);
+  EXPECT_TRUE(exists(file));
+  EXPECT_TRUE(exists(dir.str()));
+  EXPECT_TRUE(exists(dir.str() + "/to-file"));
+  EXPECT_FALSE(exists(dir.str() + "/dangling"));  // a link to nothing names nothing
+  EXPECT_FALSE(exists(dir.str() + "/missing"));
+
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(::chdir(dir.str().c_str()), 0);
+  std::string seen = currentDirectory();
+  ASSERT_EQ(::chdir(here), 0);
+  EXPECT_TRUE(sameFile(seen, dir.str())) << seen;
+}
+
 }  // namespace
 }  // namespace zed

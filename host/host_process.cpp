@@ -174,4 +174,9 @@ int forkBeside(const std::function<int()>& work, const std::vector<int>& notItsO
   return pid;
 }
 
+std::optional<std::string> signalDescription(int number) {
+  if (number <= 0 || number >= NSIG) return std::nullopt;
+  return std::string(::strsignal(number));
+}
+
 }  // namespace zed

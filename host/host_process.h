@@ -43,6 +43,9 @@ void waitForAnyKey();
 // launcher's handler calls this with the signal number.
 void forwardSignalToRunningProgram(int signal);
 
+// What the system calls the signal `number` ("Terminated"), or nullopt when no signal has that number.
+std::optional<std::string> signalDescription(int number);
+
 // Runs `work` in a copy of this process with the descriptors `notItsOwn` closed; the copy calls `beforeExit`
 // and ends with work's exit code (255 when it throws). Gives the copy's process id, which signals passed on
 // reach until waitForHostProgram has seen its end, or minus the errno of a failed fork.

@@ -119,5 +119,12 @@ TEST(HostProcess, WorkBesideEndsWithItsCodeAndTheDescriptorsNotItsOwnClosed) {
   EXPECT_EQ(waitForHostProgram(forkBeside([]() -> int { throw 1; }, {}, {}), error), 255);
 }
 
+TEST(HostProcess, ASignalNumberIsNamedAndAnythingElseIsNot) {
+  EXPECT_EQ(signalDescription(SIGTERM), std::string(::strsignal(SIGTERM)));
+  EXPECT_EQ(signalDescription(SIGKILL), std::string(::strsignal(SIGKILL)));
+  for (int notASignal : {0, -1, NSIG, NSIG + 1, 1000})
+    EXPECT_EQ(signalDescription(notASignal), std::nullopt) << notASignal;
+}
+
 }  // namespace
 }  // namespace zed

@@ -1,7 +1,5 @@
 #include "launcher/error_line.h"
 
-#include <filesystem>
-
 namespace zed {
 
 namespace {
@@ -66,9 +64,7 @@ std::string errorLine(const EndReport& r) {
     if (!r.unsavedMenuFile.empty()) {
       const std::string file = r.failedFile.empty() ? r.menuFile : r.failedFile;
       // A menu file named without a directory is the one in the directory of the file that was refused.
-      std::string target = r.menuFile.find('/') != std::string::npos
-                               ? r.menuFile
-                               : std::filesystem::path(file).parent_path().string() + "/" + r.menuFile;
+      std::string target = r.menuFile.find('/') != std::string::npos ? r.menuFile : parentOf(file) + "/" + r.menuFile;
       return "zed: cannot save " + file + ": " +
              (r.reason.empty() ? "run-time error " + std::to_string(r.error) : r.reason) + keptEdits(r, target);
     }

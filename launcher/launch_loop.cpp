@@ -1,10 +1,8 @@
 #include "launcher/launch_loop.h"
 
-#include <csignal>
-#include <cstring>
-
 #include "batch/batch_runner.h"
 #include "frame/launcher.h"
+#include "host/host_process.h"
 
 extern char** environ;
 
@@ -47,8 +45,8 @@ int runLauncher(const LauncherSteps& steps, bool pauseAfterEveryItem) {
       continue;
     }
     // The menu program never exits above 128 itself: such a code is a signal that ended it.
-    if (*code > 128 && *code < 128 + NSIG)
-      steps.say("zd-menu was ended by signal " + std::to_string(*code - 128) + " (" + ::strsignal(*code - 128) + ")");
+    if (auto signal = *code > 128 ? signalDescription(*code - 128) : std::nullopt)
+      steps.say("zd-menu was ended by signal " + std::to_string(*code - 128) + " (" + *signal + ")");
     else
       steps.say("zd-menu ended with exit code " + std::to_string(*code));
     return *code;

@@ -1,17 +1,20 @@
 #include "launcher/saved_line.h"
 
 #include <algorithm>
-#include <filesystem>
 
+#include "host/host_file.h"
 #include "launcher/error_line.h"
 
 namespace zed {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string menuNameOf(const std::string& menuFile) { return fs::path(menuFile).stem().string(); }
+// The file name without its extension.
+std::string menuNameOf(const std::string& menuFile) {
+  const std::string name = fileNameOf(menuFile);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
 
 bool isDefaultMenu(const std::string& name) {
   std::string upper = name;
@@ -19,19 +22,13 @@ bool isDefaultMenu(const std::string& name) {
   return upper == "DEFLTMNU";
 }
 
-// A directory without "." or ".." in it, nor a slash at its end.
-fs::path normalDirectory(const std::string& dir) {
-  fs::path p = fs::path(dir).lexically_normal();
-  return p.has_filename() || p == p.root_path() ? p : p.parent_path();
-}
-
 // The command that opens the menu `menuFile` again.
 std::string openCommand(const std::string& menuFile, const std::optional<std::string>& menuHome) {
-  const fs::path dir = normalDirectory(fs::path(menuFile).parent_path().string());
+  const std::string dir = normalDirectory(parentOf(menuFile));
   const std::string name = menuNameOf(menuFile);
   const std::string switches = isDefaultMenu(name) ? "" : " /S " + name;
   if (menuHome && normalDirectory(*menuHome) == dir) return "zed" + switches;
-  return "cd " + shellWord(dir.string()) + " && zed /Z" + switches;
+  return "cd " + shellWord(dir) + " && zed /Z" + switches;
 }
 
 // "FILE.ZDL and FILE.BAT" and the commands that copy them over `target` and its launch batch, of the two
@@ -39,7 +36,7 @@ std::string openCommand(const std::string& menuFile, const std::optional<std::st
 std::pair<std::string, std::string> copiesAndCommands(const std::string& copy, const std::string& target) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& [from, to] : {std::pair{copy, target}, std::pair{batchBeside(copy), batchBeside(target)}})
-    if (fs::exists(from)) files.emplace_back(from, to);
+    if (exists(from)) files.emplace_back(from, to);
   std::string names, commands;
   for (const auto& [from, to] : files) {
     names += (names.empty() ? "" : " and ") + from;
@@ -70,7 +67,7 @@ std::vector<std::pair<std::string, std::string>> savedLines(const EndReport& r,
                            " could not be kept: the state directory ($XDG_STATE_HOME/zed, ~/.local/state/zed) "
                            "takes no copy");
   if (r.saved)
-    lines.emplace_back(r.menuFile, "zed: saved " + name + " in " + fs::path(r.menuFile).parent_path().string() +
+    lines.emplace_back(r.menuFile, "zed: saved " + name + " in " + parentOf(r.menuFile) +
                                        "; open it with: " + openCommand(r.menuFile, menuHome));
   return lines;
 }
