@@ -152,13 +152,14 @@ TEST(WriteAllWaiting, SaysHowMuchWentWhenTheDescriptorTakesNoMore) {
     EXPECT_EQ(writeAllWaiting(p.fds[1], "abc", 10'000ms), 0u);
     ::sigaction(SIGPIPE, &before, nullptr);
   }
+}
 
-  TEST(DescriptorIo, ADirectoryHasOneNormalSpelling) {
-    const std::pair<const char*, const char*> cases[] = {{"/a/b/", "/a/b"},   {"/a/./b", "/a/b"}, {"/a/c/../b", "/a/b"},
-                                                         {"//a//b", "/a/b"},  {"/", "/"},         {"/a/..", "/"},
-                                                         {"rel/x/..", "rel"}, {"a/", "a"}};
-    for (const auto& [path, normal] : cases) EXPECT_EQ(normalDirectory(path), normal) << path;
-  }
+TEST(DescriptorIo, ADirectoryHasOneNormalSpelling) {
+  const std::pair<const char*, const char*> cases[] = {{"/a/b/", "/a/b"},   {"/a/./b", "/a/b"}, {"/a/c/../b", "/a/b"},
+                                                       {"//a//b", "/a/b"},  {"/", "/"},         {"/a/..", "/"},
+                                                       {"rel/x/..", "rel"}, {"a/", "a"}};
+  for (const auto& [path, normal] : cases) EXPECT_EQ(normalDirectory(path), normal) << path;
+}
 
 }  // namespace
 }  // namespace zed
