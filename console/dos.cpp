@@ -1,10 +1,5 @@
 #include "console/dos.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -90,15 +85,7 @@ int Dos::openForReading(const std::string& dosPath) {
   while (number <= kFileNumbers && files_.count(number)) ++number;
   if (number > kFileNumbers) throw RuntimeError{err::kIllegalFunctionCall};
   fault("open", host);
-  // Non-blocking, so that a named pipe or device can never hang the open.
-  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) raise(errno, host);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw RuntimeError{err::kPathFileAccessError};
-  }
-  files_[number] = fd;
+  files_[number] = openRegularFile(host, false);
   paths_[number] = host;
   readOnly_[number] = true;
   return number;
@@ -109,18 +96,10 @@ int Dos::openForReadWrite(const std::string& dosPath) {
   int number = 1;
   while (number <= kFileNumbers && files_.count(number)) ++number;
   if (number > kFileNumbers) throw RuntimeError{err::kIllegalFunctionCall};
-  struct stat before;
-  bool existed = ::stat(host.c_str(), &before) == 0;
-  if (existed && !S_ISREG(before.st_mode)) throw RuntimeError{err::kPathFileAccessError};
   fault("open", host);
-  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) raise(errno, host);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw RuntimeError{err::kPathFileAccessError};
-  }
-  if (!existed) noteWritten(host);
+  bool created = false;
+  int fd = openRegularFile(host, true, &created);
+  if (created) noteWritten(host);
   files_[number] = fd;
   paths_[number] = host;
   readOnly_[number] = false;
@@ -131,17 +110,7 @@ int Dos::openForReadWrite(const std::string& dosPath) {
 // host read gave fewer. Returns the count read.
 size_t Dos::hostRead(int handle, long offset, char* out, size_t size, bool once) {
   fault("read", paths_[handle]);
-  size_t done = 0;
-  while (done < size && !(once && done > 0)) {
-    ssize_t n = ::pread(files_[handle], out + done, size - done, offset + static_cast<long>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raise(errno, paths_[handle]);
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return readFileAt(files_[handle], paths_[handle], offset, out, size, once);
 }
 
 std::string Dos::readAt(int handle, long offset, int count) {
@@ -162,9 +131,8 @@ std::string Dos::readAt(int handle, long offset, int count) {
     // No more than the file holds from here and one byte (a regular file's size is known): a small file
     // costs no large buffer to clear and touch; the byte over tells a file that has grown.
     size_t want = std::max(bytes.size(), kReadBufferSize);
-    struct stat st;
-    if (::fstat(it->second, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
-      want = std::max(bytes.size(), std::min(want, static_cast<size_t>(std::max(0L, st.st_size - offset)) + 1));
+    if (long size = regularFileSize(it->second); size >= 0)
+      want = std::max(bytes.size(), std::min(want, static_cast<size_t>(std::max(0L, size - offset)) + 1));
     buffer.bytes.resize(want);
     buffer.filled = false;
     // A read that comes back short has met the file's end.
@@ -204,41 +172,22 @@ void Dos::close(int handle) {
   try {
     fault("close", host);
   } catch (...) {
-    ::close(fd);
+    closeQuietly(fd);
     throw;
   }
-  if (::close(fd) != 0 && errno != EINTR) raise(errno, host);
+  closeFile(fd, host);
 }
 
 void Dos::writeToLauncher(const std::string& variable, const std::string& bytes) const {
   auto it = environment_.find(variable);
   if (it == environment_.end() || it->second.empty() || it->second.size() > 4 ||
-      it->second.find_first_not_of("0123456789") != std::string::npos || bytes.size() > PIPE_BUF)
+      it->second.find_first_not_of("0123456789") != std::string::npos)
     return;
-  int fd = std::stoi(it->second);
-  struct stat st;
-  if (fd <= STDERR_FILENO || ::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return;
-  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  // A reader that went away must not end the program with SIGPIPE: the signal is held and taken back.
-  sigset_t pipeSignal, before;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-  ssize_t n;
-  do {
-    n = ::write(fd, bytes.data(), bytes.size());  // at most PIPE_BUF bytes: all or nothing
-  } while (n < 0 && errno == EINTR);
-  if (n < 0 && errno == EPIPE) {
-    const timespec none{0, 0};
-    ::sigtimedwait(&pipeSignal, nullptr, &none);
-  }
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  writeToPipeWithoutWaiting(std::stoi(it->second), bytes);
 }
 
 void Dos::closeAll() {
-  for (auto& [number, fd] : files_) ::close(fd);
+  for (auto& [number, fd] : files_) closeQuietly(fd);
   files_.clear();
   paths_.clear();
   readOnly_.clear();
@@ -252,19 +201,7 @@ void Dos::noteWritten(const std::string& hostPath) {
 std::optional<std::string> Dos::readWholeFile(const std::string& dosPath) {
   std::string host = hostFileOf(view_, dosPath);
   fault("open", host);
-  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    raise(errno, host);
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw RuntimeError{err::kPathFileAccessError};
-  }
-  std::string bytes;
-  if (int e = readToEndAndClose(fd, bytes, [&] { fault("read", host); })) raise(e, host);
-  return bytes;
+  return readWholeRegularFile(host, [&] { fault("read", host); });
 }
 
 }  // namespace zed

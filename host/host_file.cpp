@@ -1,5 +1,8 @@
 #include "host/host_file.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +87,84 @@ int dosErrorNumber(int error, const std::string& path) {
     default:
       return err::kPathFileAccessError;
   }
+}
+
+int openRegularFile(const std::string& path, bool readWrite, bool* created) {
+  struct stat before;
+  const bool existed = ::stat(path.c_str(), &before) == 0;
+  if (readWrite && existed && !S_ISREG(before.st_mode)) throw RuntimeError{err::kPathFileAccessError};
+  int fd = ::open(path.c_str(), (readWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) raise(errno, path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RuntimeError{err::kPathFileAccessError};
+  }
+  if (created) *created = readWrite && !existed;
+  return fd;
+}
+
+size_t readFileAt(int fd, const std::string& path, long offset, char* out, size_t size, bool once) {
+  size_t done = 0;
+  while (done < size && !(once && done > 0)) {
+    ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<long>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      raise(errno, path);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+long regularFileSize(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+void closeFile(int fd, const std::string& path) {
+  if (::close(fd) != 0 && errno != EINTR) raise(errno, path);
+}
+
+void closeQuietly(int fd) { ::close(fd); }
+
+std::optional<std::string> readWholeRegularFile(const std::string& path, const std::function<void()>& beforeRead) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    raise(errno, path);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RuntimeError{err::kPathFileAccessError};
+  }
+  std::string bytes;
+  if (int e = readToEndAndClose(fd, bytes, beforeRead)) raise(e, path);
+  return bytes;
+}
+
+void writeToPipeWithoutWaiting(int fd, const std::string& bytes) {
+  struct stat st;
+  if (fd <= STDERR_FILENO || bytes.size() > PIPE_BUF || ::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return;
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  // A reader that went away must not end the program with SIGPIPE: the signal is held and taken back.
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  ssize_t n;
+  do {
+    n = ::write(fd, bytes.data(), bytes.size());  // at most PIPE_BUF bytes: all or nothing
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EPIPE) {
+    const timespec none{0, 0};
+    ::sigtimedwait(&pipeSignal, nullptr, &none);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace zed

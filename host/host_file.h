@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <cstddef>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "host/descriptor_io.h"
@@ -32,5 +34,25 @@ std::string changeableByOthers(const struct stat& st, uid_t trusted, bool sticky
 // The DOS run-time error number for a failed host operation on `hostPath` (errno `hostErrno`): a missing
 // file is 53 when its directory exists, else 76.
 int dosErrorNumber(int hostErrno, const std::string& hostPath);
+
+// Opens the regular file `path` without waiting (a named pipe or device can never hang the open), for reading
+// or, with `readWrite`, for reading and writing, made with mode 0666 less the umask when missing (`created`
+// says so; it is never truncated). Anything but a regular file is the run-time error 75; a failed open
+// raises the host's error. Returns the descriptor.
+int openRegularFile(const std::string& path, bool readWrite, bool* created = nullptr);
+// Reads up to `size` bytes at `offset` of the open file `fd` into `out`: fewer only at its end or, with
+// `once`, where one read gave fewer. A failed read raises the host's error on `path`. Returns the count.
+size_t readFileAt(int fd, const std::string& path, long offset, char* out, size_t size, bool once);
+// The size of the open regular file `fd`, or -1 when it has none.
+long regularFileSize(int fd);
+// Closes `fd`; a failure raises the host's error on `path`.
+void closeFile(int fd, const std::string& path);
+void closeQuietly(int fd);
+// The whole regular file `path`, or nullopt when there is none; `beforeRead` as for readToEndAndClose.
+// Anything but a regular file is the run-time error 75; other failures raise the host's error.
+std::optional<std::string> readWholeRegularFile(const std::string& path, const std::function<void()>& beforeRead);
+// Writes `bytes` (at most PIPE_BUF of them) in one piece to `fd` when it is a pipe open for writing, never
+// waiting and never ended by SIGPIPE; anything else, or a pipe that takes nothing now, gets nothing.
+void writeToPipeWithoutWaiting(int fd, const std::string& bytes);
 
 }  // namespace zed

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 
 #include "basis/errors.h"
 #include "testsupport/scratch_dir.h"
@@ -48,6 +50,88 @@ TEST(HostFile, WhatIsThereAndWhereThisProcessIs) {
   std::string seen = currentDirectory();
   ASSERT_EQ(::chdir(here), 0);
   EXPECT_TRUE(sameFile(seen, dir.str())) << seen;
+}
+
+// Only a regular file is opened, and never one that would hang the open or the reads: a named pipe, a
+// directory, a device.
+TEST(HostFile, OnlyARegularFileIsOpenedAndAMissingOneIsMadeNeverTruncated) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir.str() + "/fifo").c_str(), 0600), 0);
+  ::mkdir((dir.str() + "/sub").c_str(), 0700);
+  for (const std::string& notRegular : {dir.str() + "/fifo", dir.str() + "/sub", std::string("/dev/null")}) {
+    for (bool readWrite : {false, true}) {
+      SCOPED_TRACE(notRegular + (readWrite ? " for writing" : " for reading"));
+      try {
+        closeQuietly(openRegularFile(notRegular, readWrite));
+        ADD_FAILURE() << "opened";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, err::kPathFileAccessError);
+      }
+    }
+  }
+  try {
+    openRegularFile(dir.str() + "/missing", false);
+    ADD_FAILURE() << "opened a missing file";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number, err::kFileNotFound);
+  }
+
+  bool created = false;
+  int fd = openRegularFile(dir.str() + "/new", true, &created);
+  EXPECT_TRUE(created);
+  closeFile(fd, dir.str() + "/new");
+  auto old = dir.write("old", "kept bytes");
+  fd = openRegularFile(old, true, &created);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(regularFileSize(fd), 10);
+  closeFile(fd, old);
+  EXPECT_EQ(dir.read("old"), "kept bytes");
+}
+
+TEST(HostFile, ReadsAtAnOffsetUpToTheEndAndAWholeFileOrNone) {
+  ScratchDir dir;
+  auto path = dir.write("f", "0123456789");
+  int fd = openRegularFile(path, false);
+  char out[16] = {};
+  EXPECT_EQ(readFileAt(fd, path, 3, out, 4, false), 4u);
+  EXPECT_EQ(std::string(out, 4), "3456");
+  EXPECT_EQ(readFileAt(fd, path, 8, out, 16, false), 2u);  // the end comes first
+  EXPECT_EQ(std::string(out, 2), "89");
+  EXPECT_EQ(readFileAt(fd, path, 20, out, 16, true), 0u);
+  closeFile(fd, path);
+
+  EXPECT_EQ(readWholeRegularFile(path, {}), "0123456789");
+  EXPECT_EQ(readWholeRegularFile(dir.str() + "/missing", {}), std::nullopt);
+  EXPECT_EQ(readWholeRegularFile(path.string() + "/below-a-file", {}), std::nullopt);
+  ASSERT_EQ(::mkfifo((dir.str() + "/fifo").c_str(), 0600), 0);
+  EXPECT_THROW(readWholeRegularFile(dir.str() + "/fifo", {}), RuntimeError);
+}
+
+TEST(HostFile, APipeGetsTheBytesInOnePieceAndNothingElseDoes) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  writeToPipeWithoutWaiting(ends[1], "record");
+  char out[16];
+  ASSERT_EQ(::read(ends[0], out, sizeof out), 6);
+  EXPECT_EQ(std::string(out, 6), "record");
+  // Bigger than one atomic piece: nothing at all.
+  writeToPipeWithoutWaiting(ends[1], std::string(PIPE_BUF + 1, 'x'));
+  ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  EXPECT_EQ(::read(ends[0], out, sizeof out), -1);
+  // The reader gone: no SIGPIPE ends this process, and none is left pending.
+  ::close(ends[0]);
+  writeToPipeWithoutWaiting(ends[1], "lost");
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  ::close(ends[1]);
+
+  ScratchDir dir;
+  auto path = dir.write("f", "");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  writeToPipeWithoutWaiting(fd, "not a pipe");
+  ::close(fd);
+  EXPECT_EQ(dir.read("f"), "");
 }
 
 }  // namespace
