@@ -10,24 +10,17 @@
 #include <sstream>
 #include <thread>
 
+#include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
 
-std::string tool(const std::string& name) {
-  for (const char* dir : {"/usr/bin", "/bin"}) {
-    std::string p = std::string(dir) + "/" + name;
-    if (std::filesystem::exists(p)) return p;
-  }
-  return "/usr/bin/" + name;
-}
-
 TEST(HostProgramStarter, RunsTheProgramItselfInItsDirectory) {
   ScratchDir dir;
   std::ostringstream errors;
   HostProgramStarter starter(errors);
-  ProgramLaunch launch{"touch", tool("touch"), {"touch", "made here", "$(x);y"}, dir.str(), "C:\\"};
+  ProgramLaunch launch{"touch", systemTool("touch"), {"touch", "made here", "$(x);y"}, dir.str(), "C:\\"};
   EXPECT_EQ(starter.start(launch), 0);
   // The words reach the program as they are: nothing split them again or read them as shell syntax.
   EXPECT_TRUE(dir.exists("made here"));
@@ -54,7 +47,7 @@ TEST(HostProgramStarter, BegunProgramsRunSideBySideAndEachGetsTheSignal) {
   std::ostringstream errors;
   HostProgramStarter starter(errors);
   ProgramLaunch sleep;
-  sleep.hostProgram = tool("sleep");
+  sleep.hostProgram = systemTool("sleep");
   sleep.arguments = {"sleep", "20"};
   auto first = starter.begin(sleep);
   auto second = starter.begin(sleep);

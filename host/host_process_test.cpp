@@ -13,25 +13,18 @@
 #include <sstream>
 #include <thread>
 
+#include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 
 namespace zed {
 namespace {
 
-std::string tool(const std::string& name) {
-  for (const char* dir : {"/usr/bin", "/bin"}) {
-    std::string p = std::string(dir) + "/" + name;
-    if (std::filesystem::exists(p)) return p;
-  }
-  return "/usr/bin/" + name;
-}
-
 TEST(HostProcess, PassesTheGivenEnvironment) {
   std::string error;
   std::vector<std::string> env{"ZED_PROBE=1"};
-  EXPECT_EQ(runHostProgram(tool("printenv"), {"printenv", "ZED_PROBE"}, "", &env, error), 0);
+  EXPECT_EQ(runHostProgram(systemTool("printenv"), {"printenv", "ZED_PROBE"}, "", &env, error), 0);
   env = {"OTHER=1"};
-  EXPECT_EQ(runHostProgram(tool("printenv"), {"printenv", "ZED_PROBE"}, "", &env, error), 1);
+  EXPECT_EQ(runHostProgram(systemTool("printenv"), {"printenv", "ZED_PROBE"}, "", &env, error), 1);
 }
 
 TEST(HostProcess, ASignalPassedOnEndsTheProgram) {
@@ -40,7 +33,7 @@ TEST(HostProcess, ASignalPassedOnEndsTheProgram) {
     forwardSignalToRunningProgram(SIGTERM);
   });
   std::string error;
-  auto code = runHostProgram(tool("sleep"), {"sleep", "20"}, "", nullptr, error);
+  auto code = runHostProgram(systemTool("sleep"), {"sleep", "20"}, "", nullptr, error);
   later.join();
   EXPECT_EQ(code, 128 + SIGTERM);
 }
@@ -50,8 +43,8 @@ std::map<std::string, unsigned long long> childSignalMasks() {
   ScratchDir dir;
   std::string error;
   const std::string out = dir.str() + "/status";
-  EXPECT_EQ(runHostProgram(tool("sh"), {"sh", "-c", "exec grep '^Sig' /proc/self/status > '" + out + "'"}, "", nullptr,
-                           error),
+  EXPECT_EQ(runHostProgram(systemTool("sh"), {"sh", "-c", "exec grep '^Sig' /proc/self/status > '" + out + "'"}, "",
+                           nullptr, error),
             0);
   std::map<std::string, unsigned long long> masks;
   std::istringstream lines(dir.read("status"));
@@ -87,11 +80,11 @@ TEST(HostProcess, TheProgramGetsTheLaunchersSignalsAtTheirDefaults) {
 
 TEST(HostProcess, GivesTheExitCodeOrWhyItCouldNotStart) {
   std::string error;
-  EXPECT_EQ(runHostProgram(tool("true"), {}, "", nullptr, error), 0);
-  EXPECT_EQ(runHostProgram(tool("false"), {}, "", nullptr, error), 1);
+  EXPECT_EQ(runHostProgram(systemTool("true"), {}, "", nullptr, error), 0);
+  EXPECT_EQ(runHostProgram(systemTool("false"), {}, "", nullptr, error), 1);
   EXPECT_EQ(runHostProgram("/nonexistent/program", {}, "", nullptr, error), std::nullopt);
   EXPECT_EQ(error, std::strerror(ENOENT));
-  EXPECT_EQ(runHostProgram(tool("true"), {}, "/nonexistent/directory", nullptr, error), std::nullopt);
+  EXPECT_EQ(runHostProgram(systemTool("true"), {}, "/nonexistent/directory", nullptr, error), std::nullopt);
   EXPECT_EQ(error, std::strerror(ENOENT));
 }
 

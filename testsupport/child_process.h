@@ -26,6 +26,15 @@ extern char** environ;
 
 namespace zed {
 
+// The system's own program `name`, from /usr/bin or /bin (a merged /usr has both).
+inline std::string systemTool(const std::string& name) {
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    std::string path = std::string(dir) + "/" + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "/usr/bin/" + name;
+}
+
 struct ChildOptions {
   std::string input;                    // the standard input
   std::vector<std::string> env;         // "NAME=value" entries added to the environment, replacing any of that name
