@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "terminal/row_fold.h"
 #include "testsupport/headless_run.h"
 #include "testsupport/scratch_dir.h"
 
@@ -172,6 +174,88 @@ TEST_F(ErrorTrap, OpenFailureScreen) {
                                              "Press the any key to continue.", ""};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(r.line(static_cast<int>(i) + 1), expected[i]);
   EXPECT_EQ(r.pc->attrAt(10, 10), 0x07);
+}
+
+// What a terminal of `rows` rows shows of the PC's screen, one line for each of its rows without trailing
+// blanks: the rows the fold keeps; nothing when it keeps too few, and the size notice shows instead.
+std::optional<std::vector<std::string>> foldedPicture(const Pc& pc, int rows) {
+  std::optional<RowFold> fold = RowFold::choose(rows, pc.video, pc.spareRows(), pc.focus().row);
+  if (!fold) return std::nullopt;
+  std::vector<std::string> picture;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (fold->terminalRow(row - 1) < 0) continue;
+    std::string line = test::screenText(pc, row);
+    picture.push_back(line.erase(line.find_last_not_of(' ') + 1));
+  }
+  return picture;
+}
+
+// Every screen of the trap, and the one for a start without the launcher, on a stock xterm's 24 rows and in
+// tmux's 23: whole, with empty rows left out, in whatever colours the screen was cleared (after the editor or
+// the colour editor, a clear in their colours), never the size notice.
+TEST_F(ErrorTrap, EveryTrapScreenIsWholeOnTwentyFourAndTwentyThreeRows) {
+  struct Case {
+    const char* what;
+    std::function<HeadlessRun()> run;
+    std::vector<std::string> text;  // the screen's rows from the top; the rest are empty
+  };
+  auto afterStartUp = [this](int foreground, int background) {
+    return [=, this] {
+      return runHeadless(setup(""), [=](Program& p) {
+        startUp(p);
+        p.con.setColors(foreground, background);
+        p.con.dos().openForReading("C:\\MISSING.ZDL");
+      });
+    };
+  };
+  const std::vector<std::string> menuFileError = {"Menu file error.", "Press ESC to quit to dos."};
+  const std::vector<Case> cases = {
+      {"the early error screen",
+       [this] { return runHeadless(setup(""), startUp, failingReads({3})); },
+       {kEarlyErrorLine, " 57"}},
+      {"the menu-file error screen after the menu", afterStartUp(7, 0), menuFileError},
+      {"the menu-file error screen cleared black on light grey", afterStartUp(0, 7), menuFileError},
+      {"the menu-file error screen cleared white on blue", afterStartUp(15, 1), menuFileError},
+      {"the menu-file error screen cleared blinking on cyan", afterStartUp(30, 3), menuFileError},
+      {"abnormal termination, cleared green on blue",
+       [this] {
+         return runHeadless(
+             setup(""),
+             [](Program& p) {
+               startUp(p);
+               p.con.setColors(2, 1);
+               p.con.dos().openForReading("C:\\MISSING.ZDL");
+             },
+             failingReads({40}));
+       },
+       {"Abnormal Termination"}},
+      {"the open-failure screen",
+       [this] {
+         return runHeadless(setup(""), [](Program& p) {
+           startUp(p);
+           p.con.setColors(4, 2);
+           openFailureScreen(p);
+         });
+       },
+       {"ERROR. Unable to open menu file. Make sure the menu's data files",
+        "are in the path, or are pointed to from the command line.", "", "Press the any key to continue."}},
+      {"a start without the launcher",
+       [] {
+         VirtualPcSetup s;
+         return runHeadless(s, startUp);
+       },
+       {"Please run this .exe with ZED.BAT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessRun r = c.run();
+    for (int rows : {25, 24, 23}) {
+      SCOPED_TRACE(std::to_string(rows) + " rows");
+      std::vector<std::string> expected = c.text;
+      expected.resize(static_cast<size_t>(rows), "");
+      EXPECT_EQ(foldedPicture(*r.pc, rows), expected);
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "menudata/menu.h"
 #include "save/save.h"
@@ -268,6 +269,52 @@ TEST_F(ShortTerminal, EveryScreenIsWholeWithOnlyItsSpareRowsLeftOut) {
     EXPECT_TRUE(t->waitForText("ZED-EXIT 0")) << t->screen();
     EXPECT_FALSE(canaryRan());
   }
+}
+
+// The screens that end the menu program on an error, on a stock xterm's 24 rows and in tmux's 23: whole,
+// never the size notice, and ESC or a key leaves them. A save that fails clears the screen in the editor's
+// colours, not on black.
+TEST_F(ShortTerminal, ErrorScreensAreWholeAndCanBeLeft) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::vector<std::string> keys;  // on the menu, to the error screen
+    Picture text;                   // the screen's rows from the top; the rest are empty
+    std::string leave;              // the key that leaves it
+  };
+  const Case cases[] = {
+      {"a save over a read-only menu file",
+       [&] { ::chmod((scratch.path() / "menus/DEFLTMNU.ZDL").c_str(), 0444); },
+       {"M-e", "*", "M-q", "Down", "Down", "Enter"},
+       {"Menu file error.", "Press ESC to quit to dos."},
+       "Escape"},
+      {"a file named like the menu that holds something else",
+       [&] { scratch.write("menus/DEFLTMNU.ZDL", "not a menu file at all\n"); },
+       {},
+       {"ERROR. Unable to open menu file. Make sure the menu's data files",
+        "are in the path, or are pointed to from the command line.", "", "Press the any key to continue."},
+       "x"},
+  };
+  for (const Case& c : cases)
+    for (int height : {24, 23}) {
+      SCOPED_TRACE(std::string(c.what) + ", 80 x " + std::to_string(height));
+      scratch.write("menus/DEFLTMNU.ZDL", menuFile);
+      ::chmod((scratch.path() / "menus/DEFLTMNU.ZDL").c_str(), 0644);
+      c.prepare();
+      const std::string before = scratch.read("menus/DEFLTMNU.ZDL");
+      auto t = start(height);
+      if (!c.keys.empty()) {
+        expectPicture(*t, without(kMainScreen, height == 24 ? std::vector<int>{19} : std::vector<int>{3, 19}), "menu");
+        t->keys(c.keys);
+      }
+      Picture expected = c.text;
+      expected.resize(static_cast<size_t>(height), "");
+      expectPicture(*t, expected, "the error screen");
+      t->keys({c.leave});
+      EXPECT_TRUE(t->waitForText("ZED-EXIT")) << t->screen();
+      EXPECT_EQ(scratch.read("menus/DEFLTMNU.ZDL"), before);
+      EXPECT_FALSE(canaryRan());
+    }
 }
 
 // At 80 x 23 the separators of PC rows 3 and 19 are left out: terminal row 3 shows PC row 4, row 18 PC row 20.

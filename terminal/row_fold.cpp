@@ -7,11 +7,15 @@ RowFold::RowFold() {
 }
 
 bool blankRow(const std::array<uint8_t, kVideoBytes>& video, int row) {
-  for (int i = row * kScreenColumns * 2; i < (row + 1) * kScreenColumns * 2; i += 2) {
-    const uint8_t c = video[static_cast<size_t>(i)], attribute = video[static_cast<size_t>(i) + 1];
-    // On black, a blank or a black character (what the command interpreter's probes leave) shows nothing.
-    const bool unseen = c == ' ' || c == 0 || c == 255 || (attribute & 0x0F) == 0;
-    if (!unseen || (attribute & 0x70) != 0) return false;
+  const size_t from = static_cast<size_t>(row) * kScreenColumns * 2;
+  const uint8_t background = video[from + 1] & 0x70;
+  for (size_t i = from; i < from + kScreenColumns * 2; i += 2) {
+    const uint8_t c = video[i], attribute = video[i + 1];
+    // A blank, or a character in its own background's colour (what the command interpreter's probes leave in
+    // black on black), shows nothing; a row of them all on one background is empty, as a clear in any colours
+    // leaves it. Blanks on two backgrounds are a bar or a sample of colour, and are seen.
+    const bool unseen = c == ' ' || c == 0 || c == 255 || (attribute & 0x0F) == (attribute & 0x70) >> 4;
+    if (!unseen || (attribute & 0x70) != background) return false;
   }
   return true;
 }

@@ -38,7 +38,8 @@ class RowFold {
   std::array<int, kScreenRows> terminalRow_;
 };
 
-// True when nothing on PC row `row` (0-based) is seen: every cell a blank, or black, on black.
+// True when PC row `row` (0-based) is empty: every cell a blank, or a character in the colour of its
+// background, and all of them on one background.
 bool blankRow(const std::array<uint8_t, kVideoBytes>& video, int row);
 
 }  // namespace zed

@@ -68,6 +68,53 @@ TEST(RowFold, BlanksOnAColouredBackgroundAreSeen) {
   EXPECT_FALSE(blankRow(v, 9));
 }
 
+// A screen cleared in the colours of the moment (an error screen after the editor's, say) is empty below its
+// text, whatever the background: its rows fold away from the bottom up. A row is seen once anything on it
+// shows: a character in another colour than its background, or a second background.
+TEST(RowFold, RowsOfBlanksOnOneBackgroundAreEmptyInAnyColours) {
+  struct Cell {
+    int column;  // 0-based
+    uint8_t c, attribute;
+  };
+  struct Case {
+    const char* what;
+    uint8_t clear;              // the attribute the row was cleared in
+    std::vector<Cell> written;  // then these cells of it
+    bool empty;
+  };
+  const Case cases[] = {
+      {"blanks on black", 0x07, {}, true},
+      {"blanks on light grey", 0x70, {}, true},
+      {"blanks on blue, white on blue", 0x1F, {}, true},
+      {"blinking blanks on cyan", 0xB0, {}, true},
+      {"a letter in its background's colour", 0x70, {{5, 'x', 0x77}}, true},
+      {"NUL and 255 show nothing", 0x30, {{0, 0, 0x30}, {79, 255, 0x3F}}, true},
+      {"a letter on light grey", 0x70, {{5, 'x', 0x70}}, false},
+      {"one blank on another background", 0x70, {{79, ' ', 0x07}}, false},
+      {"blanks on two backgrounds, a sample of colour", 0x10, {{40, ' ', 0x20}, {41, ' ', 0x20}}, false},
+      {"dark grey on black", 0x07, {{0, '-', 0x08}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Video v = screenWithBlankRows({});
+    for (int row : {23, 24})  // 0-based: the two bottom rows
+      for (int column = 0; column < kScreenColumns; ++column) {
+        v[static_cast<size_t>(row * 160 + column * 2)] = ' ';
+        v[static_cast<size_t>(row * 160 + column * 2 + 1)] = c.clear;
+      }
+    for (const Cell& cell : c.written) {
+      v[static_cast<size_t>(23 * 160 + cell.column * 2)] = cell.c;
+      v[static_cast<size_t>(23 * 160 + cell.column * 2 + 1)] = cell.attribute;
+    }
+    EXPECT_EQ(blankRow(v, 23), c.empty);
+    std::optional<RowFold> fold = RowFold::choose(23, v, {}, 0);
+    ASSERT_EQ(fold.has_value(), c.empty);
+    if (fold) {
+      EXPECT_EQ(fold->leftOut(), (std::vector<int>{23, 24}));
+    }
+  }
+}
+
 TEST(RowFold, RowsBelowALeftOutRowMoveUpAndMouseRowsMapBack) {
   std::optional<RowFold> fold = RowFold::choose(23, screenWithBlankRows({}), {19, 3}, 0);
   ASSERT_TRUE(fold);
