@@ -175,24 +175,43 @@ void BatchRunner::tell(const std::string& text) { out_ << cp437ToUtf8(text) << '
 void BatchRunner::tellHost(const std::string& utf8) { out_ << utf8 << '\n'; }
 
 std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
-                                                    const std::vector<std::string>& parameters) {
-  std::optional<std::string> bytes;
+                                                    const std::vector<std::string>& parameters, bool launch) {
+  std::optional<WholeFile> file;
+  launchRefused_ = false;
   try {
-    bytes = dos_.readWholeFile(dosPath);
-    if (!bytes) loadTrouble_ = dos_.view().hostPath(dosPath) + " does not exist";
+    if (launch) {
+      file = dos_.readTrustedFile(dosPath, kWholeFileLimit);
+    } else if (std::optional<std::string> bytes = dos_.readWholeFile(dosPath, kWholeFileLimit)) {
+      file = WholeFile{dos_.view().hostPath(dosPath), std::move(*bytes), {}};
+    }
+    if (!file) loadTrouble_ = dos_.view().hostPath(dosPath) + " does not exist";
+    if (!file && launch && !dos_.view().passedOver().empty()) {
+      loadTrouble_ = dos_.view().passedOver().back() + "; the item was not started.";
+      launchRefused_ = true;
+    }
   } catch (const RuntimeError& e) {
-    bytes.reset();
+    file.reset();
     const std::string host = e.hostPath.empty() ? dos_.view().hostPath(dosPath) : e.hostPath;
-    if (e.hostErrno)
+    if (e.hostErrno == EFBIG) {
+      loadTrouble_ = host + " holds more than " + std::to_string(kWholeFileLimit / (1024 * 1024)) +
+                     " MB, which no batch file does: it is not read";
+      launchRefused_ = launch;
+    } else if (e.hostErrno)
       loadTrouble_ = host + ": " + std::strerror(e.hostErrno);
     else if (e.number == err::kPathFileAccessError)
       loadTrouble_ = host + " is not a regular file";
     else
       loadTrouble_ = host + ": DOS error " + std::to_string(e.number);
   }
-  if (!bytes) return std::nullopt;
+  if (!file) return std::nullopt;
+  if (launch && checkLaunchBatch)
+    if (std::optional<std::string> refused = checkLaunchBatch(dosPath, *file)) {
+      loadTrouble_ = *refused;
+      launchRefused_ = true;
+      return std::nullopt;
+    }
   Batch batch;
-  batch.lines = batchLines(*bytes);
+  batch.lines = batchLines(file->bytes);
   batch.parameters = parameters;
   return batch;
 }
@@ -200,11 +219,17 @@ std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
 int BatchRunner::runFile(const std::string& dosPath, const std::vector<std::string>& parameters, int errorLevel) {
   std::vector<std::string> withName{dosPath};
   withName.insert(withName.end(), parameters.begin(), parameters.end());
-  return run(load(dosPath, withName), errorLevel);
+  return run(load(dosPath, withName, false), errorLevel);
 }
 
 int BatchRunner::runLaunchBatch(const std::string& dosPath, int errorLevel) {
-  std::optional<Batch> batch = load(dosPath, {dosPath});
+  std::optional<Batch> batch = load(dosPath, {dosPath}, true);
+  if (!batch && launchRefused_) {
+    // A batch passed over, refused or too large runs no item: why, and the wait for a key, as for an item
+    // whose directory is missing.
+    refuseItem(loadTrouble_);
+    return errorLevel;
+  }
   if (batch) batch->launch = true;
   launchBatchHost_ = dos_.view().hostPath(dosPath);
   int level = run(std::move(batch), errorLevel);
@@ -632,7 +657,7 @@ std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& na
       for (const char* ending : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ending);  // in DOS's order
     }
     for (const std::string& candidate : candidates) {
-      auto host = view.existingFile(candidate);
+      auto host = view.existingFile(candidate, HostDosView::Planted::kTaken);
       if (!host) continue;
       bool batch = extensionOf(candidate) == "BAT";
       if (!batch && !isRegularFile(*host)) continue;
@@ -665,8 +690,9 @@ std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& na
 std::optional<BatchRunner::Flow> BatchRunner::openMenuNamed(const std::string& name) {
   if (!openMenu || launchBatchHost_.empty() || extensionOf(name) != "ZDL") return std::nullopt;
   if (name.find_first_of("\\/:") != std::string::npos) return std::nullopt;
-  std::optional<std::string> host = dos_.view().existingFile(name);
+  std::optional<std::string> host = dos_.view().existingFile(name, HostDosView::Planted::kTaken);
   if (!host) return std::nullopt;
+  if (dos_.view().passOver(*host)) return refuseItem(dos_.view().passedOver().back() + "; the menu was not opened.");
   MenuRequest request{name.substr(0, name.size() - 4), dos_.view().currentDirectoryText(), *host};
   if (std::optional<std::string> refused = openMenu(request)) return refuseItem(*refused);
   stop_ = true;
@@ -704,7 +730,7 @@ BatchRunner::Flow BatchRunner::runBatchFile(const Found& found, const std::strin
   // A batch file's parameters are its words as they stand, quotes and all.
   std::vector<std::string> words{name};
   for (const std::string& word : splitWords(tail)) words.push_back(word);
-  auto next = load(found.dosPath, words);
+  auto next = load(found.dosPath, words, false);
   if (!next) {
     tell(kBatchFileMissing);
     tellHost(loadTrouble_);

@@ -103,6 +103,10 @@ class BatchRunner {
   // that menu: the batch ends there. Returns why the menu cannot be opened (the item is then refused as
   // one whose directory is missing), or nullopt. Unset: such a line is a program line like any other.
   std::function<std::optional<std::string>(const MenuRequest&)> openMenu;
+  // Judges the launch batch as read (its DOS path, and its host path, bytes and status), before any line of
+  // it runs: why it is not run, or nullopt. A refused batch runs no item: the line that says why, and the
+  // wait for a key. Unset: every launch batch that can be read runs.
+  std::function<std::optional<std::string>(const std::string& dosPath, const WholeFile& file)> checkLaunchBatch;
 
  private:
   struct Batch {
@@ -122,7 +126,9 @@ class BatchRunner {
   enum class Flow { Next, End, Chain, Command };
   struct InternalCommand;
 
-  std::optional<Batch> load(const std::string& dosPath, const std::vector<std::string>& parameters);
+  // `launch`: the menu's launch batch, which is never another user's planted file and must pass
+  // checkLaunchBatch; one that does neither, or is too large, runs no item.
+  std::optional<Batch> load(const std::string& dosPath, const std::vector<std::string>& parameters, bool launch);
   void runNested(Batch batch, int depth);
   int run(std::optional<Batch> batch, int errorLevel);
   Flow runLine(Batch& batch, const std::string& line, int depth);
@@ -169,6 +175,7 @@ class BatchRunner {
   std::optional<Batch> chained_;
   int input_ = -1, output_ = -1;  // the redirection of the command running now
   std::string loadTrouble_;       // why the last batch file that could not be loaded could not
+  bool launchRefused_ = false;    // the launch batch was passed over, refused or too large to read
   std::string launchBatchHost_;   // the host file of the launch batch being run, if one is
 };
 

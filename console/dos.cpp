@@ -10,6 +10,7 @@
 #include "basis/dos_text.h"
 #include "basis/errors.h"
 #include "host/host_file.h"
+#include "host/shared_directory_trust.h"
 
 namespace zed {
 
@@ -85,7 +86,14 @@ int Dos::openForReading(const std::string& dosPath) {
   while (number <= kFileNumbers && files_.count(number)) ++number;
   if (number > kFileNumbers) throw RuntimeError{err::kIllegalFunctionCall};
   fault("open", host);
-  files_[number] = openRegularFile(host, false);
+  const int fd = openRegularFile(host, false);
+  // Files opened for reading are menu files: one another user may have planted is as if there were none.
+  if (std::string why = plantedOpenFile(fd, host); !why.empty()) {
+    closeQuietly(fd);
+    view_.notePassedOver(host + " was passed over: " + why);
+    raise(ENOENT, host);
+  }
+  files_[number] = fd;
   paths_[number] = host;
   readOnly_[number] = true;
   return number;
@@ -198,10 +206,33 @@ void Dos::noteWritten(const std::string& hostPath) {
   if (std::find(written_.begin(), written_.end(), hostPath) == written_.end()) written_.push_back(hostPath);
 }
 
-std::optional<std::string> Dos::readWholeFile(const std::string& dosPath) {
-  std::string host = hostFileOf(view_, dosPath);
+std::optional<std::string> Dos::readWholeFile(const std::string& dosPath, size_t limit) {
+  std::optional<WholeFile> file = readWhole(dosPath, limit, false);
+  if (!file) return std::nullopt;
+  return std::move(file->bytes);
+}
+
+std::optional<WholeFile> Dos::readTrustedFile(const std::string& dosPath, size_t limit) {
+  return readWhole(dosPath, limit, true);
+}
+
+std::optional<WholeFile> Dos::readWhole(const std::string& dosPath, size_t limit, bool trusted) {
+  WholeFile file;
+  file.hostPath = hostFileOf(view_, dosPath);
+  const std::string& host = file.hostPath;
   fault("open", host);
-  return readWholeRegularFile(host, [&] { fault("read", host); });
+  std::string why;
+  auto take = [&](const struct stat& st) {
+    file.status = st;
+    if (trusted) why = plantedEntry(st, sharingOfDirectoryOf(host));
+    return why.empty();
+  };
+  std::optional<std::string> bytes = readWholeRegularFile(
+      host, [&] { fault("read", host); }, limit, take);
+  if (!why.empty()) view_.notePassedOver(host + " was passed over: " + why);
+  if (!bytes) return std::nullopt;
+  file.bytes = std::move(*bytes);
+  return file;
 }
 
 }  // namespace zed

@@ -19,6 +19,16 @@ using FileFaultHook = std::function<void(const std::string& operation, const std
 // The host path of a DOS file name; a run-time error for a name no file can have or a drive that is not there.
 std::string hostFileOf(const HostDosView& view, const std::string& dosPath);
 
+// The most a file read whole holds: far more than any launch batch, menu file or batch file a user writes.
+inline constexpr size_t kWholeFileLimit = 1024 * 1024;
+
+// A file read whole, as it was opened.
+struct WholeFile {
+  std::string hostPath;
+  std::string bytes;
+  struct stat status {};
+};
+
 class Dos {
  public:
   Dos(HostDosView view, std::map<std::string, std::string> environment, std::string commandTail);
@@ -35,7 +45,8 @@ class Dos {
   HostDosView& view() { return view_; }
   const HostDosView& view() const { return view_; }
 
-  // Byte-offset files under the lowest free file number (1-15). Failures raise RuntimeError.
+  // Byte-offset files under the lowest free file number (1-15). Failures raise RuntimeError. A file opened for
+  // reading is a menu file: one another user may have planted is refused as missing (the view notes it).
   int openForReading(const std::string& dosPath);
   int openForReadWrite(const std::string& dosPath);        // creates a missing file, never truncates
   std::string readAt(int handle, long offset, int count);  // past the end: NUL bytes
@@ -44,8 +55,12 @@ class Dos {
   void closeAll();
 
   bool fileExists(const std::string& dosPath) const { return view_.existingFile(dosPath).has_value(); }
-  // The whole file, or nullopt when it does not exist. Errors other than absence raise RuntimeError.
-  std::optional<std::string> readWholeFile(const std::string& dosPath);
+  // The whole file, or nullopt when it does not exist. Errors other than absence raise RuntimeError; a file
+  // over `limit` bytes raises the host's EFBIG, and is never read further.
+  std::optional<std::string> readWholeFile(const std::string& dosPath, size_t limit = kWholeFileLimit);
+  // The same for a file taken as a menu, a launch batch or a submenu's file, with the status of the file
+  // read: one that another user may have planted is as if there were none (the view notes the line).
+  std::optional<WholeFile> readTrustedFile(const std::string& dosPath, size_t limit = kWholeFileLimit);
   // Writes `bytes` in one piece to the pipe whose descriptor number the environment variable `variable`
   // holds: a channel of the launcher's own beside the exit code. Nothing happens when the variable names
   // no pipe, and nothing waits: a record that does not fit is dropped.
@@ -61,6 +76,7 @@ class Dos {
 
  private:
   void fault(const std::string& operation, const std::string& hostPath);
+  std::optional<WholeFile> readWhole(const std::string& dosPath, size_t limit, bool trusted);
   HostDosView view_;
   std::map<std::string, std::string> environment_;
   std::string commandTail_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "basis/cp437.h"
+#include "host/shared_directory_trust.h"
 
 extern char** environ;
 
@@ -65,11 +66,13 @@ std::vector<std::string> namesIgnoringCase(const std::string& dir, const std::st
   return found;
 }
 
-// The host name `name` stands for in `dir`: exact first, then the first of any case; else itself.
+// The host name `name` stands for in `dir`, by the spelling rule of shared directories; else itself.
 std::string matchName(const std::string& dir, const std::string& name) {
-  if (lexists(join(dir, name))) return name;
-  auto found = namesIgnoringCase(dir, name);
-  return found.empty() ? name : found.front();
+  struct stat st;
+  if (lexists(join(dir, name)) && ::stat(dir.c_str(), &st) == 0 && sharingOf(st) == Sharing::kPrivate) return name;
+  std::vector<std::string> found = namesIgnoringCase(dir, name);
+  if (found.empty()) return name;
+  return chooseSpelling(dir, name, std::move(found));
 }
 
 }  // namespace
@@ -173,13 +176,25 @@ std::string HostDosView::hostPath(const std::string& dosPath) const {
   return resolveNames(drives_.at(s->drive), s->names, false);
 }
 
-std::optional<std::string> HostDosView::existingFile(const std::string& dosPath) const {
+std::optional<std::string> HostDosView::existingFile(const std::string& dosPath, Planted planted) const {
   auto s = split(dosPath);
   if (!s || s->names.empty()) return std::nullopt;
   std::string path = resolveNames(drives_.at(s->drive), s->names, true);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (planted == Planted::kPassedOver && passOver(path)) return std::nullopt;
   return path;
+}
+
+bool HostDosView::passOver(const std::string& hostPath) const {
+  std::string why = plantedFileAt(hostPath);
+  if (why.empty()) return false;
+  notePassedOver(hostPath + " was passed over: " + why);
+  return true;
+}
+
+void HostDosView::notePassedOver(const std::string& line) const {
+  if (std::find(passedOver_.begin(), passedOver_.end(), line) == passedOver_.end()) passedOver_.push_back(line);
 }
 
 bool HostDosView::directoryExists(const std::string& dosPath) const {

@@ -8,8 +8,9 @@
 
 namespace zed {
 
-// DOS paths on the host. Drive letters map to host directories; names are matched exactly first,
-// then without regard to case; a name that matches nothing keeps its spelling.
+// DOS paths on the host. Drive letters map to host directories; names are matched without regard to case,
+// the spelling taken by the rule of shared directories (the exact one first where only the owner may write
+// the directory); a name that matches nothing keeps its spelling.
 class HostDosView {
  public:
   // `drives` maps upper-case letters to host directories; C: is "/" unless given.
@@ -27,8 +28,18 @@ class HostDosView {
 
   // The host path a DOS path names (the file need not exist).
   std::string hostPath(const std::string& dosPath) const;
-  // The host path of an existing regular file, with the .EXE/.COM rule; nullopt when there is none.
-  std::optional<std::string> existingFile(const std::string& dosPath) const;
+  // Whether a look-up takes a file that another user may have planted (host/shared_directory_trust.h):
+  // never for a menu, a launch batch or a submenu; a program's search judges it itself.
+  enum class Planted { kPassedOver, kTaken };
+  // The host path of an existing regular file, with the .EXE/.COM rule; nullopt when there is none (or
+  // only one that is passed over, which is noted).
+  std::optional<std::string> existingFile(const std::string& dosPath, Planted planted = Planted::kPassedOver) const;
+  // Whether the file `hostPath` is one a menu, a launch batch or a submenu never is; when it is, a line
+  // that says so is noted.
+  bool passOver(const std::string& hostPath) const;
+  // The lines about files passed over since the view was made, each once.
+  const std::vector<std::string>& passedOver() const { return passedOver_; }
+  void notePassedOver(const std::string& line) const;
   bool directoryExists(const std::string& dosPath) const;
 
   char currentDrive() const { return currentDrive_; }
@@ -61,6 +72,7 @@ class HostDosView {
   std::map<char, std::string> drives_;
   std::map<char, std::vector<std::string>> currentDirs_;  // per drive, host names below the root
   char currentDrive_ = 'C';
+  mutable std::vector<std::string> passedOver_;
 };
 
 }  // namespace zed

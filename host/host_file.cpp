@@ -129,7 +129,8 @@ void closeFile(int fd, const std::string& path) {
 
 void closeQuietly(int fd) { ::close(fd); }
 
-std::optional<std::string> readWholeRegularFile(const std::string& path, const std::function<void()>& beforeRead) {
+std::optional<std::string> readWholeRegularFile(const std::string& path, const std::function<void()>& beforeRead,
+                                                size_t limit, const std::function<bool(const struct stat&)>& take) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
@@ -140,8 +141,17 @@ std::optional<std::string> readWholeRegularFile(const std::string& path, const s
     ::close(fd);
     throw RuntimeError{err::kPathFileAccessError};
   }
+  if (take && !take(st)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    raise(EFBIG, path);
+  }
   std::string bytes;
-  if (int e = readToEndAndClose(fd, bytes, beforeRead)) raise(e, path);
+  if (int e = readToEndAndClose(fd, bytes, beforeRead, limit + 1)) raise(e, path);
+  if (bytes.size() > limit) raise(EFBIG, path);
   return bytes;
 }
 

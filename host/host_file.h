@@ -49,8 +49,12 @@ long regularFileSize(int fd);
 void closeFile(int fd, const std::string& path);
 void closeQuietly(int fd);
 // The whole regular file `path`, or nullopt when there is none; `beforeRead` as for readToEndAndClose.
-// Anything but a regular file is the run-time error 75; other failures raise the host's error.
-std::optional<std::string> readWholeRegularFile(const std::string& path, const std::function<void()>& beforeRead);
+// Anything but a regular file is the run-time error 75; a file of more than `limit` bytes raises the host's
+// EFBIG, and no more of it than that is ever read; other failures raise the host's error. `take`, when
+// given, is shown the status of the file as opened first: when it says false, nothing is read (nullopt).
+std::optional<std::string> readWholeRegularFile(const std::string& path, const std::function<void()>& beforeRead,
+                                                size_t limit = static_cast<size_t>(-1) - 1,
+                                                const std::function<bool(const struct stat&)>& take = {});
 // Writes `bytes` (at most PIPE_BUF of them) in one piece to `fd` when it is a pipe open for writing, never
 // waiting and never ended by SIGPIPE; anything else, or a pipe that takes nothing now, gets nothing.
 void writeToPipeWithoutWaiting(int fd, const std::string& bytes);

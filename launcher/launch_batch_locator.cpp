@@ -3,11 +3,15 @@
 #include <cstring>
 
 #include "basis/dos_text.h"
+#include "basis/errors.h"
 
 #include "console/dos_file_commit.h"
 #include "console/virtual_pc.h"
 #include "frame/frame.h"
+#include "host/shared_directory_trust.h"
+#include "menudata/menu.h"
 #include "menuload/locate.h"
+#include "save/save.h"
 
 namespace zed {
 
@@ -30,7 +34,7 @@ std::optional<std::string> noBatch(std::string* whyNot, const std::string& why) 
 std::optional<std::string> findLaunchBatch(const std::string& commandTail,
                                            const std::map<std::string, std::string>& environment,
                                            const std::map<char, std::string>& drives, const std::string& hostDirectory,
-                                           std::string* whyNot) {
+                                           std::string* whyNot, std::vector<std::string>* passedOver) {
   VirtualPcSetup setup;
   setup.drives = drives;
   setup.currentDirectory = HostDosView(drives, hostDirectory).currentDirectoryText();
@@ -47,6 +51,14 @@ std::optional<std::string> findLaunchBatch(const std::string& commandTail,
   }
   Console console(*pc);
   Program p(console);
+  // Whatever the search ends with, the files it passed over are told.
+  struct Tell {
+    VirtualPc& pc;
+    std::vector<std::string>* lines;
+    ~Tell() {
+      if (lines) *lines = pc.dos().view().passedOver();
+    }
+  } tell{*pc, passedOver};
   bool searching = false;
   try {
     startUp(p);
@@ -85,6 +97,27 @@ bool settleMenuFiles(Dos& dos, const std::string& launchBatch, std::ostream* not
     return false;
   }
   return true;
+}
+
+std::optional<std::string> launchBatchRefusal(Dos& dos, const std::string& dosPath, const WholeFile& batch) {
+  const std::string menuDosPath = menuFileOfLaunchBatch(dosPath);
+  std::optional<WholeFile> menuFile;
+  try {
+    menuFile = dos.readTrustedFile(menuDosPath);
+  } catch (const RuntimeError&) {
+    // judged by its owner and place alone
+  }
+  const std::optional<Menu> menu = menuFile ? decodeMenuFile(menuFile->bytes) : std::nullopt;
+  if (menu && launchBatchText(*menu) == batch.bytes) return std::nullopt;
+  const std::string dir = parentOf(batch.hostPath);
+  std::string why = launchBatchWriters(batch.status, dir);
+  if (why.empty()) return std::nullopt;
+  const std::string menuHost = menuFile ? menuFile->hostPath : dos.view().hostPath(menuDosPath);
+  const std::string what = menu ? "is not the launch batch a save of " + fileNameOf(menuHost) + " beside it writes"
+                                : "has no menu file of its own beside it";
+  return batch.hostPath + " (owned by uid " + std::to_string(batch.status.st_uid) + ") " + what +
+         ", and someone else may have written it: " + why + "; the item was not started. zed --export " + menuHost +
+         " | zed --import - " + menuHost + ", or a save in the editor, writes it anew.";
 }
 
 }  // namespace zed

@@ -198,6 +198,8 @@ std::optional<int> startMenuProgram(Session& session, const std::vector<std::str
   return zed::runHostProgram(session.menuProgram, args, session.startDirectory, &env, error);
 }
 
+std::optional<std::string> findMenuLaunchBatch(Session& session);
+
 // Starts the menu program once and waits for it; its exit code, or nullopt when it could not be started.
 // What it reports through the report pipe is kept in the session.
 std::optional<int> runMenu(Session& session, bool pause) {
@@ -225,18 +227,22 @@ std::optional<int> runMenu(Session& session, bool pause) {
     std::cerr << "zed: cannot start " << session.menuProgram << ": " << error << '\n';
   else if (session.lastReport && session.lastReport->onErrorScreen())
     std::cerr << errorLine(*session.lastReport) << '\n';
+  if (session.lastReport && session.lastReport->onErrorScreen()) findMenuLaunchBatch(session);  // what it passed over
   if (session.lastReport) addSavedLines(session.exitLines, savedLines(*session.lastReport, session.menuHome));
   return code;
 }
 
 // The launch batch of the menu shown now; its menu file is noted, so that an item opening it again is known.
+// Each file the search passed over is told.
 std::optional<std::string> findMenuLaunchBatch(Session& session) {
   using namespace zed;
   std::string tail;
   for (const std::string& s : session.menus.switches()) tail += (tail.empty() ? "" : " ") + s;
   std::string whyNot;
-  auto batch =
-      findLaunchBatch(tail, environmentMap(session.menuEntries), session.drives, session.startDirectory, &whyNot);
+  std::vector<std::string> passedOver;
+  auto batch = findLaunchBatch(tail, environmentMap(session.menuEntries), session.drives, session.startDirectory,
+                               &whyNot, &passedOver);
+  for (const std::string& line : passedOver) std::cout << "zed: " << line << '\n';
   if (!batch)
     std::cout << "zed: found no launch batch: " << whyNot << '\n';
   else
@@ -300,6 +306,9 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
   runner.interrupted = [] { return interruptedBatch != 0; };
   runner.dryRun = dryRun;
   runner.openMenu = menuOpener(session.menus, dryRun ? &std::cout : nullptr);
+  runner.checkLaunchBatch = [&dos](const std::string& dosPath, const WholeFile& file) {
+    return launchBatchRefusal(dos, dosPath, file);
+  };
   session.batchWaited = false;
   if (!dryRun)
     runner.waitForKey = [&session] {
