@@ -260,8 +260,10 @@ TEST_F(ReplaceFilesTest, RefusesFilesTheUserMayNotWrite) {
   fs::permissions(s.path() / "menus", fs::perms(0777));
   fs::permissions(s.path() / "menus/menu.bat", fs::perms(0444));
   EXPECT_EQ(errorOf([&] { commit.replace(images()); }), err::kPermissionDenied);
-  fs::permissions(s.path() / "menus/menu.bat", fs::perms(0644));  // root's, and others may only read it
-  EXPECT_EQ(withoutPrivileges([&] { return errorOf([&] { commit.replace(images()); }); }), err::kPermissionDenied);
+  if (::geteuid() == 0) {
+    fs::permissions(s.path() / "menus/menu.bat", fs::perms(0644));  // root's, and others may only read it
+    EXPECT_EQ(withoutPrivileges([&] { return errorOf([&] { commit.replace(images()); }); }), err::kPermissionDenied);
+  }
   EXPECT_EQ(s.read("menus/menu.zdl"), "old menu");
   EXPECT_EQ(s.read("menus/menu.bat"), "old batch");
   EXPECT_EQ(listing(s.path() / "menus"), (std::vector<std::string>{"menu.bat", "menu.zdl"}));

@@ -426,14 +426,16 @@ TEST(SaveMenu, APairTheUserMayNotWriteIsRefused) {
     const char* name;
     fs::perms mode;
     ForkSetup child;
+    bool anotherUser;  // the files are another user's only where the test runs as root and the save does not
   };
   const Case cases[] = {
-      {"read-only files", fs::perms(0444), {}},
-      {"read-only files, without privileges", fs::perms(0444), {true, false}},
-      {"another user's files", fs::perms(0644), {true, false}},
+      {"read-only files", fs::perms(0444), {}, false},
+      {"read-only files, without privileges", fs::perms(0444), {true, false}, false},
+      {"another user's files", fs::perms(0644), {true, false}, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
+    if (k.anotherUser && ::geteuid() != 0) continue;
     KillScene scene;
     scene.prepare(false);
     for (const char* f : {"MENUS/DEFLTMNU.ZDL", "MENUS/DEFLTMNU.BAT"}) fs::permissions(scene.c.path() / f, k.mode);
