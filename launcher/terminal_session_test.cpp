@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -140,6 +141,85 @@ TEST_F(TerminalSession, TheSampleMenuAppearsWithItsFrameAndEscLeavesTheTerminalA
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
   t->keys({"Escape"});
   expectTerminalGivenBack(*t, "ZED-EXIT 0");
+}
+
+// Every file and directory under `root`: its mode, its modification time and what it holds (a link's target).
+std::map<std::string, std::string> treeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0) continue;
+    std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec) + " ";
+    if (S_ISLNK(st.st_mode)) {
+      what += fs::read_symlink(e.path()).string();
+    } else if (S_ISREG(st.st_mode)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      what += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    tree[e.path().string()] = what;
+  }
+  return tree;
+}
+
+// try-zed keeps to its scratch directory: the user's home (with a menu and state directory of its own) is
+// left as it was, byte for byte, whatever the run saved or discarded; the scratch directory goes when the run
+// kept nothing, and stays when it did, so that every path zed's last lines name is there after the end.
+TEST_F(TerminalSession, TryZedLeavesTheHomeAsItWasAndItsLastLinesStayTrue) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // on the menu, back to the menu
+    const char* kept;               // in zed's last lines, or nullptr for nothing kept
+  };
+  const Case cases[] = {
+      {"a look, then ESC", {}, nullptr},
+      {"an edit that Quit discards", {"M-e", "*", "M-q", "Enter"}, "that Quit discarded are kept in"},
+      {"an edit saved under a new name", {"M-e", "*", "M-q", "Down", "Down", "Down", "Enter", "W", "K", "Enter"}, "WK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string home = "home-" + std::to_string(&c - cases), tmp = scratch.str() + "/tmp-" + home;
+    scratch.write(home + "/.local/share/zed/DEFLTMNU.ZDL", "the user's own menu");
+    scratch.write(home + "/.local/state/zed/discarded/OWN-20260101-000000.ZDL", "the user's own copy");
+    scratch.write(home + "/.profile", "the user's profile\n");
+    scratch.mkdir("tmp-" + home);
+    const std::map<std::string, std::string> before = treeOf(scratch.path() / home);
+    auto t = run(80, 25, "TMPDIR=" + tmp + " " + ZED_SOURCE_DIR + "/samples/try-zed " + ZED_BINARY_DIR, home);
+    ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+    t->keys(c.keys);
+    ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+    t->keys({"Escape"});
+    ASSERT_TRUE(t->waitForText("ZED-EXIT 0")) << t->screen();
+    EXPECT_EQ(treeOf(scratch.path() / home), before);
+    const std::string said = unwrapped(*t);
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path());
+    if (!c.kept) {
+      EXPECT_TRUE(left.empty()) << said;
+      EXPECT_EQ(said.find("try-zed:"), std::string::npos) << said;
+      continue;
+    }
+    EXPECT_NE(said.find(c.kept), std::string::npos) << said;
+    ASSERT_EQ(left.size(), 1u) << said;
+    EXPECT_NE(said.find("try-zed: what this run saved or kept stays in " + left[0].string() +
+                        ": open a menu saved "
+                        "there with cd " +
+                        left[0].string() + " && zed /Z /S NAME"),
+              std::string::npos)
+        << said;
+    // Each path in zed's lines is there.
+    std::istringstream words(said);
+    int named = 0;
+    for (std::string word; words >> word;) {
+      if (word.rfind(left[0].string(), 0) != 0) continue;
+      while (!word.empty() && (word.back() == ';' || word.back() == ':' || word.back() == '.' || word.back() == ',' ||
+                               word.back() == ')'))
+        word.pop_back();
+      EXPECT_TRUE(fs::exists(word)) << word << " named in: " << said;
+      ++named;
+    }
+    EXPECT_GT(named, 0) << said;
+  }
 }
 
 TEST_F(TerminalSession, ArrowsAndEnterRunAnItemInItsOwnDirectoryAndTheMenuComesBack) {
