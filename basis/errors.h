@@ -24,6 +24,7 @@ struct RuntimeError {
   int number;
   int hostErrno = 0;
   std::string hostPath = {};
+  std::string reason = {};  // the host's words where its errno alone does not tell (who held a lock, say)
 };
 
 // The program ends with this exit code.

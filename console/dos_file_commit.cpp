@@ -8,6 +8,8 @@ CommitSetting DosFileCommit::setting() const {
   CommitSetting setting;
   if (dos_.faultHook) setting.fault = dos_.faultHook;
   setting.stateDirectory = stateDirectory();
+  if (std::optional<std::string> runtime = dos_.getEnv("XDG_RUNTIME_DIR"); runtime && runtime->rfind('/', 0) == 0)
+    setting.runtimeDirectory = *runtime;
   setting.lockWait = lockWait;
   setting.written = [this](const std::string& hostPath) { dos_.noteWritten(hostPath); };
   return setting;

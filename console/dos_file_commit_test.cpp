@@ -2,9 +2,15 @@
 // signals in the middle, other writers, files the user may not write.
 #include "console/dos_file_commit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +18,7 @@
 
 #include "basis/errors.h"
 #include "console/dos.h"
+#include "host/commit_journal.h"
 #include "host/file_commit.h"
 #include "testsupport/child_process.h"
 #include "testsupport/error_of.h"
@@ -491,6 +498,213 @@ TEST_F(SharedPairTest, AStateDirectoryOthersMayWriteIsNotUsed) {
     EXPECT_EQ(pair(), std::make_pair(std::string("start"), std::string("start")));
     EXPECT_EQ(listing(state), std::vector<std::string>{});
   }
+}
+
+// Locks: only writers take part, and each failure says its cause ----------------------------------------
+
+// What a run of `body` in a child as `user` raised: "error N, errno E: reason", or "" when it raised none.
+std::string raisedAs(uid_t user, const std::function<void()>& body, const std::function<void()>& beforeBody = {}) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  pid_t child = startForked({false, false, user}, [&] {
+    ::close(report[0]);
+    if (beforeBody) beforeBody();
+    std::string text;
+    try {
+      body();
+    } catch (const RuntimeError& e) {
+      text = "error " + std::to_string(e.number) + ", errno " + std::to_string(e.hostErrno) + ": " + e.reason;
+    }
+    if (::write(report[1], text.data(), text.size()) < 0) return 1;
+    return 0;
+  });
+  return awaitReport(child, report).text;
+}
+
+// A process of `user` that holds a lock on `path` (opened as `flags`, locked by `lock`) until it is ended.
+struct Holder {
+  pid_t pid = -1;
+  Holder(uid_t user, const std::string& path, int flags, const std::function<bool(int fd)>& lock) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid = startForked({false, false, user}, [&] {
+      ::prctl(PR_SET_DUMPABLE, 1);  // as a program the user started is, after the switch of user
+      int fd = ::open(path.c_str(), flags);
+      char c = fd >= 0 && lock(fd) ? 'y' : 'n';
+      if (::write(ready[1], &c, 1) != 1) return 1;
+      ::pause();
+      return 0;
+    });
+    char c = 0;
+    held = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~Holder() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      waitForked(pid);
+    }
+  }
+  bool held = false;
+};
+
+bool recordLock(int fd, int command, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, command, &lock) == 0;
+}
+
+// Makes every later record lock of an open file description and every flock of this process fail with
+// `error`, as on a file system that gives no locks.
+bool failLocksWith(int error) {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 4, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLKW, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The owner's pair in a directory only the owner may write, readable by all.
+class LockedPairTest : public SharedPairTest {
+ protected:
+  void SetUp() override {
+    SharedPairTest::SetUp();
+    if (IsSkipped()) return;
+    setDirectoryMode(0755);
+    ASSERT_EQ(::chown((s.str() + "/menus").c_str(), kOne, kOne), 0);
+    for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) {
+      ASSERT_EQ(::chown((s.str() + "/" + f).c_str(), kOne, kOne), 0);
+      fs::permissions(s.path() / f, fs::perms(0644));
+    }
+  }
+  // A save of the owner's that is killed between its two renames.
+  void killedSave() {
+    ForkEnd killed = runForked({false, false, kOne}, [&] {
+      Dos dos = dosOf(kOne);
+      dos.faultHook = [](const std::string& op, const std::string& path) {
+        if (op == "rename" && path.find("menu.bat") != std::string::npos) ::kill(::getpid(), SIGKILL);
+      };
+      DosFileCommit(dos).replace({{kMenu, "killed"}, {kBatch, "killed"}});
+      return 0;
+    });
+    ASSERT_EQ(killed.signal, SIGKILL);
+    ASSERT_EQ(pair(), (std::pair<std::string, std::string>{"killed", "start"}));
+  }
+  // The owner's save and load, neither waiting at all for a lock.
+  std::string saveAtOnce(const std::string& bytes, const std::function<void()>& before = {}) {
+    return raisedAs(
+        kOne,
+        [&] {
+          Dos dos = dosOf(kOne);
+          DosFileCommit commit(dos);
+          commit.lockWait = std::chrono::milliseconds(0);
+          commit.replace({{kMenu, bytes}, {kBatch, bytes}});
+        },
+        before);
+  }
+  std::string loadAtOnce(const std::function<void()>& before = {}) {
+    return raisedAs(
+        kOne,
+        [&] {
+          Dos dos = dosOf(kOne);
+          DosFileCommit commit(dos);
+          commit.lockWait = std::chrono::milliseconds(0);
+          commit.recover({kMenu, kBatch});
+        },
+        before);
+  }
+  const std::string menu = s.str() + "/menus/menu.zdl";
+};
+
+TEST_F(LockedPairTest, AReadersLockNeverMakesASaveOrALoadWait) {
+  struct Case {
+    const char* name;
+    std::function<bool(int)> lock;
+  };
+  const Case cases[] = {
+      {"an exclusive flock", [](int fd) { return ::flock(fd, LOCK_EX) == 0; }},
+      {"a record lock for reading of an open file description",
+       [](int fd) { return recordLock(fd, F_OFD_SETLK, F_RDLCK); }},
+      {"a record lock for reading of a process", [](int fd) { return recordLock(fd, F_SETLK, F_RDLCK); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writePair("start", "start");
+    killedSave();
+    Holder reader(kOther, menu, O_RDONLY, c.lock);
+    ASSERT_TRUE(reader.held);
+    EXPECT_EQ(loadAtOnce(), "");
+    EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"killed", "killed"}));
+    EXPECT_EQ(saveAtOnce("saved"), "");
+    EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"saved", "saved"}));
+  }
+}
+
+TEST_F(LockedPairTest, AWriterHoldingTheLockPastTheDeadlineIsNamedWhereTheSystemTellsIt) {
+  for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) fs::permissions(s.path() / f, fs::perms(0666));
+  struct Case {
+    const char* name;
+    uid_t holder;
+    std::function<std::string(pid_t)> named;
+  };
+  const Case cases[] = {
+      {"another zed of the owner's", kOne, [](pid_t pid) { return "(process " + std::to_string(pid) + " ("; }},
+      {"another user's, whose processes the owner cannot look at", kOther,
+       [](pid_t) { return std::string("(a process this user cannot look at)"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Holder writer(c.holder, menu, O_RDWR, [](int fd) { return recordLock(fd, F_OFD_SETLK, F_WRLCK); });
+    ASSERT_TRUE(writer.held);
+    const std::string raised = saveAtOnce("second");
+    EXPECT_EQ(raised.rfind("error 70, errno " + std::to_string(EAGAIN) + ": another writer held it", 0), 0u) << raised;
+    EXPECT_NE(raised.find(c.named(writer.pid)), std::string::npos) << raised;
+    EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"start", "start"}));
+  }
+}
+
+// Where the file system gives no locks, a save keeps the pair whole by writing nothing; making a killed
+// save whole goes on without the lock, the only way to a whole pair there.
+TEST_F(LockedPairTest, WithoutLocksASaveIsRefusedForItsRealCauseAndAKilledSaveIsStillMadeWhole) {
+  const auto noLocks = [] {
+    if (!failLocksWith(ENOLCK)) ::_exit(9);
+  };
+  EXPECT_EQ(saveAtOnce("unlocked", noLocks), "error 75, errno " + std::to_string(ENOLCK) + ": ");
+  EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"start", "start"}));
+  killedSave();
+  EXPECT_EQ(loadAtOnce(noLocks), "");
+  EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"killed", "killed"}));
+  // A user who may not write the menu is told so, not that it is locked.
+  EXPECT_EQ(raisedAs(kOther,
+                     [&] {
+                       Dos dos = dosOf(kOther);
+                       DosFileCommit(dos).replace({{kMenu, "other"}, {kBatch, "other"}});
+                     }),
+            "error 70, errno " + std::to_string(EACCES) + ": ");
+}
+
+TEST_F(LockedPairTest, AnotherUsersUnfinishedJournalIsNeverWaitedOn) {
+  setDirectoryMode(0777);
+  for (const char* f : {"menus/menu.zdl", "menus/menu.bat"}) fs::permissions(s.path() / f, fs::perms(0666));
+  const std::string journal = journalNameBeside(menu, randomPart());
+  ASSERT_EQ(
+      runForked({false, false, kOther}, [&] { return ::close(::open(journal.c_str(), O_CREAT | O_WRONLY, 0644)); })
+          .exitCode,
+      0);
+  // The other user holds the lock as well: a load that took it would fail at once.
+  Holder writer(kOther, menu, O_RDWR, [](int fd) { return recordLock(fd, F_OFD_SETLK, F_WRLCK); });
+  ASSERT_TRUE(writer.held);
+  EXPECT_EQ(loadAtOnce(), "");
+  EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"start", "start"}));
 }
 
 // The state directory's place: an absolute XDG_STATE_HOME, else HOME's; a relative one is passed over.

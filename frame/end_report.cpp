@@ -111,6 +111,7 @@ EndReport endReportFor(Program& p, const char* screen, const RuntimeError* error
     r.error = error->number;
     r.failedFile = error->hostPath;
     if (error->hostErrno) r.reason = std::strerror(error->hostErrno);
+    if (!error->reason.empty()) r.reason = error->reason;
   }
   r.unsavedMenuFile = p.unsavedMenuFile;
   return r;

@@ -206,7 +206,7 @@ void rollBack(const std::vector<JournalEntry>& entries, CommitLock& lock, const 
     } else if (e.old) {
       replaceWhole(e.target, *e.old, lock);
     } else {
-      if (e.target == lock.target()) lock.holdDirectory(deadlineOf(setting));
+      if (e.target == lock.target()) lock.holdMissing(deadlineOf(setting));
       removeIfThere(e.target);
     }
     syncDirectory(parentOf(e.target));
@@ -237,10 +237,14 @@ void settle(const std::vector<JournalEntry>& entries, CommitLock& lock, const Co
       removeIfThere(e.fresh);
       continue;
     }
-    int fd = ::open(e.fresh.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) raise(errno, e.fresh);
-    lock.holdReplacement(fd);
-    ::close(fd);
+    // Locked before it has the target's name, as the commit would have; another writer's new file this
+    // user may not open for writing is renamed all the same: the journal's commit is finished either way.
+    int fd = ::open(e.fresh.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno != EACCES) raise(errno, e.fresh);
+    if (fd >= 0) {
+      lock.holdReplacement(fd);
+      ::close(fd);
+    }
     if (::rename(e.fresh.c_str(), e.target.c_str()) != 0) raise(errno, e.target);
     syncDirectory(parentOf(e.target));
   }
@@ -342,11 +346,24 @@ std::vector<std::string> recoverLocked(const CommitSetting& setting, const std::
   return notices;
 }
 
-bool anythingLeft(const CommitSetting& setting, const std::vector<std::string>& targets) {
+// A look without the lock: whether any journal is to be acted on or any new file of this user's is left;
+// a line for each journal that is left alone goes to `notices`. Another user's journal that is left alone
+// never makes anyone wait.
+bool anythingToDo(const CommitSetting& setting, const std::vector<std::string>& targets,
+                  std::vector<std::string>& notices) {
   Listing listing;
-  if (!journalsOf(setting, targets.front(), listing).empty()) return true;
-  return std::any_of(targets.begin(), targets.end(),
-                     [&listing](const std::string& target) { return !ownFreshFilesOf(target, listing).empty(); });
+  bool toDo = false;
+  for (const std::string& path : journalsOf(setting, targets.front(), listing)) {
+    std::optional<FoundJournal> journal = readJournal(path);
+    if (!journal) continue;
+    if (std::string why = whyLeftAlone(*journal, targets); !why.empty())
+      notices.push_back(path + ": left alone (" + why + ")");
+    else
+      toDo = true;
+  }
+  return toDo || std::any_of(targets.begin(), targets.end(), [&listing](const std::string& target) {
+           return !ownFreshFilesOf(target, listing).empty();
+         });
 }
 
 // The final paths of the files a caller names; nullopt where another user's link is on the way.
@@ -613,7 +630,7 @@ void commitFiles(const CommitSetting& setting, const std::vector<std::string>& h
   SignalHold hold;
   std::vector<Target> files = resolve(hostPaths);
   if (setting.fault) setting.fault("lock", files.front().target);
-  CommitLock lock(files.front().target, deadlineOf(setting));
+  CommitLock lock(files.front().target, deadlineOf(setting), setting.runtimeDirectory, WithoutLocks::kRefused);
   recoverLocked(setting, targetPaths(files), lock);
 
   Commit commit(setting, files, lock);
@@ -628,11 +645,12 @@ void commitFiles(const CommitSetting& setting, const std::vector<std::string>& h
 std::vector<std::string> recoverFiles(const CommitSetting& setting, const std::vector<std::string>& hostPaths) {
   if (hostPaths.empty()) return {};
   std::optional<std::vector<std::string>> targets = targetsOf(hostPaths);
-  if (!targets || !anythingLeft(setting, *targets)) return {};
+  std::vector<std::string> notices;
+  if (!targets || !anythingToDo(setting, *targets, notices)) return notices;
   SignalHold hold;
   CommitSetting quiet = setting;
   quiet.fault = nullptr;
-  CommitLock lock(targets->front(), deadlineOf(quiet));
+  CommitLock lock(targets->front(), deadlineOf(quiet), quiet.runtimeDirectory, WithoutLocks::kAllowed);
   return recoverLocked(quiet, *targets, lock);
 }
 

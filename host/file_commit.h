@@ -27,6 +27,9 @@ struct CommitSetting {
   // The user's state directory for zed ($XDG_STATE_HOME/zed), when known; made with mode 0700 when needed,
   // and used only while it is the user's own and no one else may write it.
   std::optional<std::string> stateDirectory;
+  // The user's runtime directory ($XDG_RUNTIME_DIR), when known: it holds the lock of a file not there yet,
+  // used only while it is the user's own and no one else may write it.
+  std::optional<std::string> runtimeDirectory;
   // How long a commit waits for another one on the same files.
   std::chrono::milliseconds lockWait{5000};
   // Told the host path of each file a commit wrote.

@@ -93,7 +93,9 @@ bool settleMenuFiles(Dos& dos, const std::string& launchBatch, std::ostream* not
   try {
     for (const std::string& line : DosFileCommit(dos).recover({menuFile, launchBatch}))
       if (notices) *notices << "zed: " << line << '\n';
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& e) {
+    if (notices && (!e.reason.empty() || e.hostErrno))
+      *notices << "zed: " << e.hostPath << ": " << (e.reason.empty() ? std::strerror(e.hostErrno) : e.reason) << '\n';
     return false;
   }
   return true;

@@ -101,6 +101,12 @@ std::optional<DosNames> dosNamesOf(const std::string& hostFile, const HostDosVie
   return DosNames{prefix + dosName, prefix + dosName.substr(0, dosName.size() - 4) + batchExtensionFor(dosName)};
 }
 
+// ": " and the host's words for a failure, or "" when it gave none.
+std::string hostCause(const RuntimeError& e) {
+  if (!e.reason.empty()) return ": " + e.reason;
+  return e.hostErrno ? std::string(": ") + std::strerror(e.hostErrno) : "";
+}
+
 std::string wordsFor(int dosError) {
   switch (dosError) {
     case err::kFileNotFound:
@@ -142,8 +148,9 @@ int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ost
     // A save killed while it put the pair in place is finished or undone first, as before every load.
     for (const std::string& line : DosFileCommit(dos).recover({names->menuFile, names->launchBatch}))
       err << "zed: " << line << '\n';
-  } catch (const RuntimeError&) {
-    err << "zed: " << menuFile << ": the last save of this menu can be neither finished nor undone\n";
+  } catch (const RuntimeError& e) {
+    err << "zed: " << menuFile << ": the last save of this menu can be neither finished nor undone" << hostCause(e)
+        << '\n';
     return kFailed;
   }
   try {
