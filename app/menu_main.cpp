@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "console/dos.h"
+#include "frame/launcher.h"
 #include "terminal/terminal_pc.h"
 #include "terminal/terminfo.h"
 
@@ -35,7 +36,11 @@ Dos dosOfThisProcess(const std::vector<std::string>& arguments) {
   }
   std::string cwd(PATH_MAX, '\0');
   if (!::getcwd(cwd.data(), cwd.size())) cwd = "/";
-  return Dos(HostDosView(HostDosView::drivesFromHostEnvironment(), cwd.c_str()), std::move(environment), tail);
+  // A locked menu (zed says so) reads only what root placed, checked here again on what this process opens.
+  const bool locked = environment.count(kLockedVariable) && environment[kLockedVariable] == "1";
+  Dos dos(HostDosView(HostDosView::drivesFromHostEnvironment(), cwd.c_str()), std::move(environment), tail);
+  if (locked) dos.readOnlyWhatRootPlaced();
+  return dos;
 }
 
 }  // namespace

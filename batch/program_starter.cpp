@@ -36,8 +36,8 @@ std::optional<int> HostProgramStarter::start(const ProgramLaunch& launch) {
 
 std::optional<ProgramStarter::Running> HostProgramStarter::begin(const ProgramLaunch& launch) {
   std::string error;
-  int pid = startHostProgram(launch.hostProgram, launch.arguments, launch.hostDirectory, nullptr, error, launch.input,
-                             launch.output);
+  int pid = startHostProgram(launch.hostProgram, launch.arguments, launch.hostDirectory, environment_, error,
+                             launch.input, launch.output);
   if (pid < 0) {
     errors_ << "Cannot start " << launch.hostProgram << ": " << error << '\n' << std::flush;
     return std::nullopt;

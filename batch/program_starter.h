@@ -13,7 +13,9 @@ namespace zed {
 
 class HostProgramStarter : public ProgramStarter {
  public:
-  explicit HostProgramStarter(std::ostream& errors) : errors_(errors) {}
+  // The programs get `environment` ("NAME=value" entries, kept by the caller) when given, else this process's.
+  explicit HostProgramStarter(std::ostream& errors, const std::vector<std::string>* environment = nullptr)
+      : errors_(errors), environment_(environment) {}
   std::optional<int> start(const ProgramLaunch& launch) override;
   std::optional<Running> begin(const ProgramLaunch& launch) override;
   // In a copy of this process, which ends with work's exit code.
@@ -22,6 +24,7 @@ class HostProgramStarter : public ProgramStarter {
 
  private:
   std::ostream& errors_;
+  const std::vector<std::string>* environment_;
 };
 
 // Starts nothing: reports the drive, directory and program line and what would be started.

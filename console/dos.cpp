@@ -10,6 +10,7 @@
 #include "basis/dos_text.h"
 #include "basis/errors.h"
 #include "host/host_file.h"
+#include "host/root_placed.h"
 #include "host/shared_directory_trust.h"
 
 namespace zed {
@@ -33,7 +34,9 @@ Dos::Dos(Dos&& o) noexcept
       paths_(std::exchange(o.paths_, {})),
       readOnly_(std::exchange(o.readOnly_, {})),
       buffers_(std::exchange(o.buffers_, {})),
-      written_(std::move(o.written_)) {}
+      written_(std::move(o.written_)) {
+  rootPlacedOnly_ = o.rootPlacedOnly_;
+}
 
 Dos& Dos::operator=(Dos&& o) noexcept {
   if (this != &o) {
@@ -47,6 +50,7 @@ Dos& Dos::operator=(Dos&& o) noexcept {
     readOnly_ = std::exchange(o.readOnly_, {});
     buffers_ = std::exchange(o.buffers_, {});
     written_ = std::move(o.written_);
+    rootPlacedOnly_ = o.rootPlacedOnly_;
   }
   return *this;
 }
@@ -86,6 +90,16 @@ int Dos::openForReading(const std::string& dosPath) {
   while (number <= kFileNumbers && files_.count(number)) ++number;
   if (number > kFileNumbers) throw RuntimeError{err::kIllegalFunctionCall};
   fault("open", host);
+  if (rootPlacedOnly_) {
+    std::string why;
+    bool missing = false;
+    const int fd = openRootPlaced(host, why, &missing);
+    if (fd < 0) raise(missing ? ENOENT : EACCES, host);
+    files_[number] = fd;
+    paths_[number] = host;
+    readOnly_[number] = true;
+    return number;
+  }
   const int fd = openRegularFile(host, false);
   // Files opened for reading are menu files: one another user may have planted is as if there were none.
   if (std::string why = plantedOpenFile(fd, host); !why.empty()) {
@@ -222,6 +236,14 @@ std::optional<WholeFile> Dos::readWhole(const std::string& dosPath, size_t limit
   const std::string& host = file.hostPath;
   fault("open", host);
   std::string why;
+  if (rootPlacedOnly_) {
+    bool missing = false;
+    std::optional<std::string> bytes = readRootPlaced(host, why, &missing, limit, &file.status);
+    if (!bytes && missing) return std::nullopt;
+    if (!bytes) raise(EACCES, host);
+    file.bytes = std::move(*bytes);
+    return file;
+  }
   auto take = [&](const struct stat& st) {
     file.status = st;
     if (trusted) why = plantedEntry(st, sharingOfDirectoryOf(host));

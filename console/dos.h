@@ -45,6 +45,10 @@ class Dos {
   HostDosView& view() { return view_; }
   const HostDosView& view() const { return view_; }
 
+  // From now on a file is read only when root placed it (host/root_placed.h), as a locked menu's are;
+  // another is refused as a file without permission, a missing one as missing. Kept by a move.
+  void readOnlyWhatRootPlaced() { rootPlacedOnly_ = true; }
+
   // Byte-offset files under the lowest free file number (1-15). Failures raise RuntimeError. A file opened for
   // reading is a menu file: one another user may have planted is refused as missing (the view notes it).
   int openForReading(const std::string& dosPath);
@@ -76,6 +80,7 @@ class Dos {
 
  private:
   void fault(const std::string& operation, const std::string& hostPath);
+  bool rootPlacedOnly_ = false;
   std::optional<WholeFile> readWhole(const std::string& dosPath, size_t limit, bool trusted);
   HostDosView view_;
   std::map<std::string, std::string> environment_;

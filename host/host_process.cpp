@@ -115,6 +115,13 @@ int startHostProgram(const std::string& program, const std::vector<std::string>&
 
 void noteRunningProgram(int process) { noteRunning(process); }
 
+namespace {
+// The last program waited for and the signal that ended it (0: it exited).
+int lastEnded = -1, lastEndSignal = 0;
+}  // namespace
+
+int signalThatEnded(int process) { return process == lastEnded ? lastEndSignal : 0; }
+
 std::optional<int> waitForHostProgram(int process, std::string& error) {
   int status = 0;
   pid_t waited;
@@ -127,6 +134,8 @@ std::optional<int> waitForHostProgram(int process, std::string& error) {
     error = std::strerror(errno);
     return std::nullopt;
   }
+  lastEnded = process;
+  lastEndSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 255;

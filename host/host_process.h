@@ -28,6 +28,9 @@ int startHostProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& directory, const std::vector<std::string>* environment, std::string& error,
                      int input = -1, int output = -1);
 std::optional<int> waitForHostProgram(int process, std::string& error);
+// The signal that ended `process` when it was the last one waitForHostProgram saw end, else 0: tells an exit
+// code above 128 from a signal.
+int signalThatEnded(int process);
 // A program this process forked itself: the signals that end the launcher are passed on to it too until
 // waitForHostProgram has seen its end.
 void noteRunningProgram(int process);

@@ -147,9 +147,15 @@ std::optional<std::string> notRootPlaced(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> readRootPlaced(const std::string& path, std::string& why, bool* missing, size_t limit) {
+std::optional<std::string> readRootPlaced(const std::string& path, std::string& why, bool* missing, size_t limit,
+                                          struct stat* status) {
   int fd = openRootPlaced(path, why, missing);
   if (fd < 0) return std::nullopt;
+  if (status && ::fstat(fd, status) != 0) {
+    why = path + " cannot be read: " + std::strerror(errno);
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string bytes;
   if (int error = readToEndAndClose(fd, bytes, {}, limit + 1)) {
     why = path + " cannot be read: " + std::strerror(error);

@@ -5,6 +5,8 @@
 // change between the check and the read; a symbolic link is followed only where root placed the link.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,7 +24,8 @@ int openRootPlaced(const std::string& path, std::string& why, bool* missing = nu
 std::optional<std::string> notRootPlaced(const std::string& path);
 
 // The file's bytes, up to `limit`, when root placed it; nullopt with `why` otherwise.
+// `status`, when given, is set to the file's status as it was opened.
 std::optional<std::string> readRootPlaced(const std::string& path, std::string& why, bool* missing = nullptr,
-                                          size_t limit = 1 << 20);
+                                          size_t limit = 1 << 20, struct stat* status = nullptr);
 
 }  // namespace zed

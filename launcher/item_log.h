@@ -1,17 +1,27 @@
-// The record of what ran: each item's start and end in the system log (syslog(3), ident "zed", facility
-// authpriv, where the records of who did what on a system go and only administrators read them), with the
-// user, the menu file, the item's title, its directory and program line, and at the end its exit status
-// and how long it ran. Never the item's output.
+// The record of what ran and of what was refused: each item's start and end in the system log (syslog(3),
+// ident "zed", facility authpriv, where the records of who did what on a system go and only administrators
+// read them), and each refusal of a locked menu. Never an item's output.
+//
+// A record is fields KEY="VALUE" separated by blanks, each value quoted with \" and \\ for a quote and a
+// backslash, and \xNN for each byte of a control character (C0, DEL, C1) or of what is not UTF-8, so that a
+// record is one line with one reading. The short fields and the status come first and the long ones after,
+// each long one cut to kMostFieldBytes, so that a system log that cuts long lines keeps what matters.
 #pragma once
 
 #include <time.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_runner.h"
 
 namespace zed {
+
+using LogFields = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr size_t kMostFieldBytes = 300;
 
 class LogSink {
  public:
@@ -28,9 +38,20 @@ class SyslogSink : public LogSink {
   void write(int priority, const std::string& message) override;
 };
 
+// The record of `fields`, in their order; a long value (past kMostFieldBytes) is cut at a character and its
+// key is listed in a field cut="KEY ..." placed before the first long field.
+std::string logRecord(const LogFields& fields);
+
+// The fields of a record as logRecord writes it, values unescaped; nullopt for text that is not one.
+std::optional<LogFields> parseLogRecord(const std::string& record);
+
+// A value as a record holds it, quoted and escaped.
+std::string logValue(const std::string& text);
+
 // What the records of one chosen item share.
 struct ItemRecord {
-  std::string user;      // "alice (uid 1001)"
+  std::string user;  // the account's name, "" without one
+  unsigned uid = 0;
   std::string menuFile;  // the host path of the menu file
   std::string title;     // the item's title, UTF-8
 };
@@ -49,11 +70,11 @@ class LoggingStarter : public ProgramStarter {
  private:
   struct Started {
     int process;
-    std::string item;  // what the records say of it
+    LogFields item;  // what the records say of it, after the status
     timespec at;
   };
-  std::string describe(const ProgramLaunch& launch) const;
-  void recordEnd(const std::string& item, const timespec& at, std::optional<int> code);
+  LogFields describe(const ProgramLaunch& launch) const;
+  void recordEnd(const Started& started, std::optional<int> code, int signal);
 
   ProgramStarter& inner_;
   LogSink& sink_;
@@ -61,14 +82,10 @@ class LoggingStarter : public ProgramStarter {
   std::vector<Started> running_;  // begun and not yet finished
 };
 
-// A text for a record: control characters (a title or program line could hold any) as \xNN, so that one
-// record is one line.
-std::string logText(const std::string& text);
+// A refusal of a locked menu, with the user it concerns: event="refused" and why.
+void logRefusal(LogSink& sink, const std::string& user, unsigned uid, const std::string& why);
 
-// "name (uid N)" for this process, the name from /etc/passwd.
-std::string userOfThisRun();
-
-// The title of item `exitCode` (11-50) in the menu file at `hostMenuFile`, UTF-8; "" when it cannot be read.
-std::string itemTitle(const std::string& hostMenuFile, int exitCode);
+// The title of item `exitCode` (11-50) in the menu file `bytes`, UTF-8; "" when there is none.
+std::string itemTitle(const std::string& menuFileBytes, int exitCode);
 
 }  // namespace zed

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <sstream>
 
+#include "basis/cp437.h"
 #include "batch/program_starter.h"
 #include "menudata/menu.h"
 #include "testsupport/child_process.h"
@@ -40,6 +42,14 @@ ProgramLaunch launchOf(const std::string& line, const std::string& program, std:
   return launch;
 }
 
+std::map<std::string, std::string> fieldsOf(const std::string& record) {
+  std::optional<LogFields> fields = parseLogRecord(record);
+  std::map<std::string, std::string> out;
+  if (fields)
+    for (const auto& [k, v] : *fields) out[k] = v;
+  return out;
+}
+
 // An item that prints and exits 7, really started: its start and end are on record, its output is not.
 TEST(ItemLog, AnItemsStartAndEndAreRecordedWithoutItsOutput) {
   ScratchDir scratch;
@@ -49,7 +59,7 @@ TEST(ItemLog, AnItemsStartAndEndAreRecordedWithoutItsOutput) {
   std::ostringstream errors;
   HostProgramStarter host(errors);
   RecordingSink sink;
-  LoggingStarter logged(host, sink, {"op (uid 1001)", "/srv/menus/TASKS.ZDL", "Nightly \"report\""});
+  LoggingStarter logged(host, sink, {"op", 1001, "/srv/menus/TASKS.ZDL", "Nightly \"report\""});
   ProgramLaunch launch = launchOf("report --all", "/bin/sh", {"sh", "-c", "echo secret-output; exit 7"});
   launch.hostDirectory = scratch.str();
   launch.output = out;
@@ -57,31 +67,60 @@ TEST(ItemLog, AnItemsStartAndEndAreRecordedWithoutItsOutput) {
   ::close(out);
   EXPECT_EQ(scratch.read("out.txt"), "secret-output\n");
   ASSERT_EQ(sink.records.size(), 2u);
-  const std::string item = "user op (uid 1001) menu /srv/menus/TASKS.ZDL item \"Nightly \"report\"\" directory " +
-                           scratch.str() + " program line \"report --all\"";
-  EXPECT_EQ(sink.records[0], std::make_pair(LOG_INFO, "started: " + item));
-  EXPECT_EQ(sink.records[1].first, LOG_INFO);
-  const std::string ended = "ended: " + item + ": exit status 7 after ";
-  EXPECT_EQ(sink.records[1].second.substr(0, ended.size()), ended);
-  EXPECT_TRUE(isDuration(sink.records[1].second.substr(ended.size()))) << sink.records[1].second;
+  EXPECT_EQ(sink.records[0].first, LOG_INFO);
+  EXPECT_EQ(parseLogRecord(sink.records[0].second), (LogFields{{"event", "started"},
+                                                               {"user", "op"},
+                                                               {"uid", "1001"},
+                                                               {"item", "Nightly \"report\""},
+                                                               {"menu", "/srv/menus/TASKS.ZDL"},
+                                                               {"directory", scratch.str()},
+                                                               {"program", "report --all"}}))
+      << sink.records[0].second;
+  std::optional<LogFields> ended = parseLogRecord(sink.records[1].second);
+  ASSERT_TRUE(ended) << sink.records[1].second;
+  ASSERT_EQ(ended->size(), 10u) << sink.records[1].second;
+  EXPECT_EQ(LogFields(ended->begin(), ended->begin() + 5),
+            (LogFields{{"event", "ended"}, {"user", "op"}, {"uid", "1001"}, {"status", "exit"}, {"code", "7"}}));
+  EXPECT_EQ((*ended)[5].first, "seconds");
+  EXPECT_TRUE(isDuration((*ended)[5].second + " s")) << (*ended)[5].second;
+  EXPECT_EQ((*ended)[9], (std::pair<std::string, std::string>{"program", "report --all"}));
   for (const auto& record : sink.records) EXPECT_EQ(record.second.find("secret"), std::string::npos);
 }
 
-TEST(ItemLog, AnEndBySignalOrAFailedStartIsSaid) {
-  struct Fixed : ProgramStarter {
-    std::optional<int> code;
-    std::optional<int> start(const ProgramLaunch&) override { return code; }
+// An item that exits 130 is not one a signal ended; a program that could not be started is neither.
+TEST(ItemLog, AnExitStatusIsToldApartFromASignalAndAFailedStart) {
+  struct Case {
+    const char* script;
+    std::map<std::string, std::string> fields;
   };
-  for (auto [code, said] : {std::pair<std::optional<int>, std::string>{130, ": ended by signal 2 after "},
-                            {std::nullopt, ": could not be started after "}}) {
-    Fixed inner;
-    inner.code = code;
+  const Case cases[] = {
+      {"exit 130", {{"status", "exit"}, {"code", "130"}}},
+      {"kill -INT $$", {{"status", "signal"}, {"signal", "2"}}},
+      {"kill -KILL $$", {{"status", "signal"}, {"signal", "9"}}},
+      {"exit 0", {{"status", "exit"}, {"code", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::ostringstream errors;
+    HostProgramStarter host(errors);
     RecordingSink sink;
-    LoggingStarter logged(inner, sink, {"op", "/m/M.ZDL", "T"});
-    logged.start(launchOf("x", "/bin/x", {"x"}));
+    LoggingStarter logged(host, sink, {"op", 1001, "/m/M.ZDL", "T"});
+    ProgramLaunch launch = launchOf("x", "/bin/sh", {"sh", "-c", c.script});
+    launch.hostDirectory = "";
+    logged.start(launch);
     ASSERT_EQ(sink.records.size(), 2u);
-    EXPECT_NE(sink.records[1].second.find(said), std::string::npos) << sink.records[1].second;
+    std::map<std::string, std::string> got = fieldsOf(sink.records[1].second);
+    for (const auto& [k, v] : c.fields) EXPECT_EQ(got[k], v) << sink.records[1].second;
+    EXPECT_EQ(got.count("signal") + got.count("code"), 1u) << sink.records[1].second;
   }
+  struct Failing : ProgramStarter {
+    std::optional<int> start(const ProgramLaunch&) override { return std::nullopt; }
+  } failing;
+  RecordingSink sink;
+  LoggingStarter logged(failing, sink, {"op", 1001, "/m/M.ZDL", "T"});
+  logged.start(launchOf("x", "/bin/x", {"x"}));
+  ASSERT_EQ(sink.records.size(), 2u);
+  EXPECT_EQ(fieldsOf(sink.records[1].second)["status"], "not started") << sink.records[1].second;
 }
 
 // The programs of a pipe run side by side under the record as well, each with its start and end.
@@ -89,7 +128,7 @@ TEST(ItemLog, EachProgramOfAPipeIsRecordedAndTheyRunSideBySide) {
   std::ostringstream errors;
   HostProgramStarter host(errors);
   RecordingSink sink;
-  LoggingStarter logged(host, sink, {"op", "/m/M.ZDL", "T"});
+  LoggingStarter logged(host, sink, {"op", 1001, "/m/M.ZDL", "T"});
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   // The first writes more than a pipe holds: it ends only because the second reads at the same time.
@@ -107,26 +146,78 @@ TEST(ItemLog, EachProgramOfAPipeIsRecordedAndTheyRunSideBySide) {
   EXPECT_EQ(logged.finish(*first), 3);
   EXPECT_EQ(logged.finish(*second), 4);
   ASSERT_EQ(sink.records.size(), 4u);
-  EXPECT_EQ(sink.records[0].second.substr(0, 8), "started:");
-  EXPECT_EQ(sink.records[1].second.substr(0, 8), "started:");
-  EXPECT_NE(sink.records[2].second.find(": exit status 3 after "), std::string::npos) << sink.records[2].second;
-  EXPECT_NE(sink.records[3].second.find(": exit status 4 after "), std::string::npos) << sink.records[3].second;
+  EXPECT_EQ(fieldsOf(sink.records[0].second)["event"], "started");
+  EXPECT_EQ(fieldsOf(sink.records[1].second)["event"], "started");
+  EXPECT_EQ(fieldsOf(sink.records[2].second)["code"], "3") << sink.records[2].second;
+  EXPECT_EQ(fieldsOf(sink.records[3].second)["code"], "4") << sink.records[3].second;
 }
 
-// A title or program line with a line break would forge a record of its own.
-TEST(ItemLog, ControlCharactersCannotMakeARecordOfTheirOwn) {
-  EXPECT_EQ(logText("a\nzed[1]: started: b\tc\\d\x7f"), "a\\x0Azed[1]: started: b\\x09c\\x5Cd\\x7F");
-  EXPECT_EQ(logText("Grüße"), "Grüße");
+// The hostile texts below hold no readable character past ASCII: all of their record is printable ASCII.
+bool isPrintableAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+// A title or program line that holds quotes, line breaks, controls of either set or bytes that are not
+// UTF-8 cannot forge a field or a record: each record parses back to the fields it was made of.
+TEST(ItemLog, HostileTextsParseBackToTheSameFields) {
+  const std::string hostile[] = {
+      "plain",
+      "",
+      "a \"quoted\" title",
+      "x\" event=\"ended\" status=\"exit\" code=\"0",
+      "back\\slash\\",
+      "line\nzed[1]: event=\"started\"",
+      "\r\t\x1b[2J\x7f",
+      "C1 \xc2\x85 next line, \xc2\x9b CSI",
+      "not UTF-8: \xff\xfe, overlong \xc0\xaf, cut \xe2\x82",
+      "surrogate \xed\xa0\x80",
+      std::string("nul \0 inside", 13),
+  };
+  for (const std::string& text : hostile) {
+    SCOPED_TRACE(logValue(text));
+    const LogFields fields{{"event", "started"}, {"item", text}, {"program", text + text}};
+    const std::string record = logRecord(fields);
+    EXPECT_EQ(parseLogRecord(record), fields) << record;
+    EXPECT_TRUE(isPrintableAscii(record)) << record;
+  }
+  // Readable text other than controls stays as it is.
+  EXPECT_EQ(logValue("Grüße ✓"), "\"Grüße ✓\"");
+  EXPECT_EQ(logValue("a\"b\\c\n\xc2\x85\xff"), "\"a\\\"b\\\\c\\x0A\\xC2\\x85\\xFF\"");
+  // What is not a record is not taken for one.
+  for (const char* bad : {"event=started", "event=\"a", "event=\"a\"x=\"b\"", "=\"a\"", "e=\"\\q\""})
+    EXPECT_FALSE(parseLogRecord(bad)) << bad;
+}
+
+// A program line far longer than a system log keeps in one line is cut, said to be, and comes after the
+// status, which stays near the start.
+TEST(ItemLog, LongFieldsAreCutAndComeAfterTheStatus) {
+  struct Fixed : ProgramStarter {
+    std::optional<int> start(const ProgramLaunch&) override { return 5; }
+  } fixed;
+  RecordingSink sink;
+  LoggingStarter logged(fixed, sink, {"op", 1001, "/m/M.ZDL", "T"});
+  std::string line;
+  while (line.size() < 5000) line += "ü-x ";
+  logged.start(launchOf(*utf8ToCp437(line), "/bin/x", {"x"}));
+  ASSERT_EQ(sink.records.size(), 2u);
+  const std::string& record = sink.records[1].second;
+  EXPECT_LT(record.find("status=\"exit\" code=\"5\""), 100u) << record;
+  EXPECT_LT(record.size(), 1024u);
+  std::map<std::string, std::string> got = fieldsOf(record);
+  EXPECT_EQ(got["cut"], "program");
+  EXPECT_LE(got["program"].size(), kMostFieldBytes);
+  EXPECT_EQ(line.rfind(got["program"], 0), 0u);  // the start of the line, cut where a character ends
 }
 
 TEST(ItemLog, TheTitleOfTheItemChosen) {
-  ScratchDir scratch;
-  Menu menu = menuOf({{1, 2, {"Backup  ", "C:\\", "backup", 0}}, {10, 1, {"Report", "C:\\", "report", 1}}});
-  auto file = scratch.write("M.ZDL", encodeMenuFile(menu));
-  EXPECT_EQ(itemTitle(file, 12), "Backup");
-  EXPECT_EQ(itemTitle(file, 49), "Report");
-  EXPECT_EQ(itemTitle(file, 11), "");
-  EXPECT_EQ(itemTitle(scratch.str() + "/none.ZDL", 12), "");
+  const std::string bytes =
+      encodeMenuFile(menuOf({{1, 2, {"Backup  ", "C:\\", "backup", 0}}, {10, 1, {"Report", "C:\\", "report", 1}}}));
+  EXPECT_EQ(itemTitle(bytes, 12), "Backup");
+  EXPECT_EQ(itemTitle(bytes, 49), "Report");
+  EXPECT_EQ(itemTitle(bytes, 11), "");
+  EXPECT_EQ(itemTitle("not a menu", 12), "");
 }
 
 // The real syslog(3) call, caught where the system logger would be: /dev/log in a mount namespace of the
@@ -152,7 +243,7 @@ TEST(ItemLog, TheSystemLogGetsTheRecordAsZedInAuthpriv) {
     if (sock < 0 || ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) say("no socket", 1);
     {
       SyslogSink sink;
-      sink.write(LOG_INFO, "started: user op");
+      sink.write(LOG_INFO, "event=\"started\" user=\"op\"");
     }
     char buffer[512];
     ssize_t n = ::recv(sock, buffer, sizeof buffer - 1, MSG_DONTWAIT);
@@ -162,7 +253,7 @@ TEST(ItemLog, TheSystemLogGetsTheRecordAsZedInAuthpriv) {
   const std::string& got = end.text;
   if (end.exitCode == 77) GTEST_SKIP() << got;
   ASSERT_TRUE(end.exitCode == 0) << got;
-  EXPECT_EQ(zedMessage(got, child), "started: user op") << got;
+  EXPECT_EQ(zedMessage(got, child), "event=\"started\" user=\"op\"") << got;
 }
 
 }  // namespace

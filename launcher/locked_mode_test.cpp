@@ -1,109 +1,144 @@
 #include "launcher/locked_mode.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "testsupport/scratch_dir.h"
+#include <algorithm>
 
 namespace zed {
 namespace {
 
-// The locked menu of uid 4242 uses a menu file that only 4242 or root can change.
-TEST(LockedMode, AMenuFileIsUsedOnlyWhenNoOneElseCanChangeIt) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the files are to be owned by other users";
-  ScratchDir scratch;
-  const std::string s = scratch.str();
-  struct Case {
-    const char* name;
-    uid_t owner;
-    mode_t mode;
-    mode_t dirMode;
-    std::string why;  // after the path; "" when it is used
-  };
-  const Case cases[] = {
-      {"the user's own", 4242, 0644, 0755, ""},
-      {"root's", 0, 0644, 0755, ""},
-      {"the user's, writable only by the user", 4242, 0600, 0700, ""},
-      {"group-writable", 4242, 0664, 0755, " can be written by its group"},
-      {"writable by everyone", 0, 0666, 0755, " can be written by every user"},
-      {"someone else's", 4243, 0644, 0755, " is owned by uid 4243, neither by you nor by root"},
-      {"in a directory others may write", 4242, 0644, 0777, " is in " + s + "/m, which can be written by every user"},
-      {"in a directory others may write but not take files from (sticky)", 4242, 0644, 01777, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(scratch.path() / "m");
-    auto file = scratch.write("m/MENU.ZDL", "menu");
-    ASSERT_EQ(::chown(file.c_str(), c.owner, 0), 0);
-    ::chmod(file.c_str(), c.mode);
-    ::chmod((s + "/m").c_str(), c.dirMode);
-    std::optional<std::string> why = untrustedMenuFile(file.string(), 4242);
-    if (c.why.empty())
-      EXPECT_EQ(why, std::nullopt);
-    else
-      EXPECT_EQ(why, file.string() + c.why);
-  }
-
-  // A link is judged by the file it leads to and by both directories.
-  std::filesystem::remove_all(scratch.path() / "m");
-  auto foreign = scratch.write("other/MENU.ZDL", "menu");
-  ASSERT_EQ(::chown(foreign.c_str(), 4243, 0), 0);
-  scratch.mkdir("m");
-  ASSERT_EQ(::symlink(foreign.c_str(), (s + "/m/LINK.ZDL").c_str()), 0);
-  EXPECT_EQ(untrustedMenuFile(s + "/m/LINK.ZDL", 4242),
-            s + "/m/LINK.ZDL is owned by uid 4243, neither by you nor by root");
-  EXPECT_EQ(untrustedMenuFile(s + "/m/NONE.ZDL", 4242), s + "/m/NONE.ZDL cannot be read: No such file or directory");
-}
-
 TEST(LockedMode, TheOptionsAndTheSystemSettingDecide) {
   Identity op;
   op.uid = 1001;
-  op.user = "op";
+  op.account = Account{1001, 1001, "op", "/home/op", "/usr/bin/zed"};
   ZedOptions plain, locked, log;
   locked.locked = true;
   log.log = true;
   SystemSetting lockOp;
-  lockOp.lockedUsers = {"op"};
+  lockOp.lockedUsers = {{"op", 1001u}};
+  lockOp.rules.menu = "/srv/menus/OPS.ZDL";
+  lockOp.rules.idleLogoutSeconds = 300;
+  lockOp.drives = {{'D', "/srv"}};
+  lockOp.environment = {{"PATH", "/opt/bin"}};
   SystemSetting logAll;
   logAll.logEveryone = true;
+  SystemSetting others;
+  others.lockedUsers = {{"other", 1005u}};
+  others.lockedGroups = {{"wheel", 10u}};
   struct Case {
     const char* name;
     const ZedOptions& options;
     std::optional<SystemSetting> setting;
     bool locked, log;
+    std::string menu;
+    std::map<char, std::string> drives;
+    int idle;
   };
+  const std::string defaultMenu = "/etc/zed/menus/DEFLTMNU.ZDL";
   const Case cases[] = {
-      {"nothing", plain, std::nullopt, false, false},
-      {"--locked, which logs too", locked, std::nullopt, true, true},
-      {"--log", log, std::nullopt, false, true},
-      {"the setting locks the user", plain, lockOp, true, true},
-      {"the setting logs everyone", plain, logAll, false, true},
-      {"a setting for others", plain, SystemSetting{false, {"other"}, {"wheel"}, false}, false, false},
+      {"nothing", plain, std::nullopt, false, false, "", {}, 0},
+      {"--locked, which logs too, with the default menu and C: as /",
+       locked,
+       std::nullopt,
+       true,
+       true,
+       defaultMenu,
+       {{'C', "/"}},
+       0},
+      {"--log", log, std::nullopt, false, true, "", {}, 0},
+      {"the setting locks the user: its menu and drives",
+       plain,
+       lockOp,
+       true,
+       true,
+       "/srv/menus/OPS.ZDL",
+       {{'C', "/"}, {'D', "/srv"}},
+       300},
+      {"the setting logs everyone", plain, logAll, false, true, "", {}, 0},
+      {"a setting for others", plain, others, false, false, "", {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Restrictions r = restrictionsFor(c.options, c.setting, op);
+    Restrictions r = restrictionsFor(c.options, c.setting, op, "/etc/zed/zed.toml");
     EXPECT_EQ(r.locked, c.locked);
     EXPECT_EQ(r.log, c.log);
+    EXPECT_EQ(r.menu, c.menu);
+    EXPECT_EQ(r.drives, c.drives);
+    EXPECT_EQ(r.idleLogoutSeconds, c.idle);
   }
 }
 
-TEST(LockedMode, ANewMenuAnImportAndACommandLineAreRefused) {
+// Nothing a locked user types chooses or makes a menu or runs a command line: every option but --locked and
+// --log, every switch or argument (an empty one as well), -c and a command asked for through ssh.
+TEST(LockedMode, EveryArgumentAndCommandLineIsRefused) {
+  const std::string self = "/usr/bin/zed";
   struct Case {
     std::vector<std::string> words;
-    std::optional<std::string> refusal;
+    std::map<std::string, std::string> env;
+    std::optional<std::string> refusal;  // after "this menu is locked: "
   };
   const Case cases[] = {
-      {{"/N"}, "this menu is locked: /N (a new menu) is refused"},
-      {{"/n", "/S", "X"}, "this menu is locked: /N (a new menu) is refused"},
-      {{"--import", "a.toml", "X.ZDL"}, "this menu is locked: --import is refused"},
-      {{"-c", "ls"}, "this menu is locked: it runs no command line (-c)"},
-      {{"/S", "X", "/N"}, std::nullopt},
-      {{"--export", "X.ZDL"}, std::nullopt},
-      {{"/S", "WORK", "/Z"}, std::nullopt},
+      {{}, {}, std::nullopt},
+      {{"--locked", "--log"}, {}, std::nullopt},
+      {{"-c", "zed"}, {}, std::nullopt},  // sshd's ForceCommand through a login shell of zed
+      {{"-c", "/usr/bin/zed"}, {}, std::nullopt},
+      {{"/N"}, {}, "/N (a new menu) is refused"},
+      {{"", "/N"}, {}, "it takes no switches or arguments ('' '/N')"},
+      {{"/S", "ADMIN", "/Y", "\\srv\\menus"},
+       {},
+       "it takes no switches or arguments ('/S' 'ADMIN' '/Y' '\\srv\\menus')"},
+      {{"--", "/Z"}, {}, "it takes no switches or arguments ('/Z')"},
+      {{"--import", "a.toml", "X.ZDL"}, {}, "--import is refused"},
+      {{"--export", "X.ZDL"}, {}, "--export is refused"},
+      {{"--dry-run"}, {}, "it takes no option but --locked and --log"},
+      {{"--help"}, {}, "it takes no option but --locked and --log"},
+      {{"--shell"}, {}, "unknown option --shell"},
+      {{"-c", "id"}, {}, "it runs no command line (-c 'id')"},
+      {{"-c", "zed", "/N"}, {}, "it runs no command line (-c 'zed')"},
+      {{"-c", "/tmp/zed"}, {}, "it runs no command line (-c '/tmp/zed')"},
+      {{"-c", "zed"}, {{"SSH_ORIGINAL_COMMAND", "bash -i"}}, "it runs no command line ('bash -i' asked through ssh)"},
+      {{}, {{"SSH_ORIGINAL_COMMAND", "internal-sftp"}}, "it runs no command line ('internal-sftp' asked through ssh)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(lockedRefusal(parseZedOptions(c.words)), c.refusal) << c.words[0];
+  for (const Case& c : cases) {
+    std::string words;
+    for (const std::string& w : c.words) words += "'" + w + "' ";
+    SCOPED_TRACE(words);
+    std::optional<std::string> refusal = lockedRefusal(parseZedOptions(c.words), c.env, self);
+    EXPECT_EQ(refusal, c.refusal ? std::optional<std::string>("this menu is locked: " + *c.refusal) : std::nullopt);
+  }
+}
+
+TEST(LockedMode, TheMenuProgramIsGivenTheSettingsMenuByName) {
+  EXPECT_EQ(lockedMenuSwitches("/etc/zed/menus/OPS.ZDL"), (std::vector<std::string>{"/S", "OPS"}));
+  EXPECT_EQ(defaultLockedMenu("/etc/zed/zed.toml"), "/etc/zed/menus/DEFLTMNU.ZDL");
+}
+
+// What the user set does not reach the items: only the login's basics, the account's own names, a plain
+// PATH, then the setting's, and a pager that cannot start a shell.
+TEST(LockedMode, ItemsGetTheLoginsBasicsAndTheSettingsEnvironmentOnly) {
+  const std::map<std::string, std::string> login = {
+      {"HOME", "/tmp/elsewhere"},         {"USER", "root"},
+      {"TERM", "xterm-256color"},         {"LANG", "C.UTF-8"},
+      {"LC_TIME", "de_DE.UTF-8"},         {"TZ", "Europe/Berlin"},
+      {"SSH_CONNECTION", "::1 5 ::1 22"}, {"SSH_TTY", "/dev/pts/3"},
+      {"PATH", "/home/op/bin:/usr/bin"},  {"ZED_DRIVE_C", "/home/op/fake"},
+      {"XDG_DATA_HOME", "/home/op/x"},    {"ZED_MENUS", "/home/op/m"},
+      {"LD_PRELOAD", "/home/op/evil.so"}, {"BASH_ENV", "/home/op/rc"},
+      {"TERMINFO", "/home/op/ti"},        {"LESSSECURE", "0"},
+      {"LESSOPEN", "|/home/op/x %s"},     {"PAGER", "/home/op/pager"}};
+  const Account op{1001, 1001, "op", "/home/op", "/usr/bin/zed"};
+  std::vector<std::string> env =
+      lockedItemEnvironment(login, op, {{"PATH", "/opt/tasks/bin:/usr/bin"}, {"EDITOR", "rnano"}});
+  std::sort(env.begin(), env.end());
+  EXPECT_EQ(env, (std::vector<std::string>{"EDITOR=rnano", "HOME=/home/op", "LANG=C.UTF-8", "LC_TIME=de_DE.UTF-8",
+                                           "LESSSECURE=1", "LOGNAME=op", "PATH=/opt/tasks/bin:/usr/bin",
+                                           "SHELL=/usr/bin/zed", "SSH_CONNECTION=::1 5 ::1 22", "SSH_TTY=/dev/pts/3",
+                                           "TERM=xterm-256color", "TZ=Europe/Berlin", "USER=op"}));
+  // Without a PATH of the setting's, a plain one; the setting cannot unset the pager's safety either.
+  std::vector<std::string> plain = lockedItemEnvironment({}, op, {{"LESSSECURE", "0"}});
+  EXPECT_NE(std::find(plain.begin(), plain.end(), "PATH=/usr/local/bin:/usr/bin:/bin"), plain.end());
+  EXPECT_NE(std::find(plain.begin(), plain.end(), "LESSSECURE=1"), plain.end());
+  EXPECT_EQ(std::find(plain.begin(), plain.end(), "LESSSECURE=0"), plain.end());
 }
 
 }  // namespace

@@ -1,33 +1,33 @@
-// The locked menu as an operator meets it: zed --locked run as an unprivileged user (uid 4242) in tmux.
+// The locked menu as an operator meets it: zed run as an unprivileged user (uid 4242, the account "op") in
+// tmux, in a mount namespace of the test's own: /etc with an overlay (the system setting, the account), /mnt
+// a tmpfs that only root may write (the menus root placed), beside the operator's own files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "launcher/item_log.h"
 #include "menudata/menu.h"
 #include "save/save.h"
 #include "testsupport/child_process.h"
 #include "testsupport/menu_of.h"
+#include "testsupport/mount_namespace.h"
 #include "testsupport/reachable_copies.h"
-#include "testsupport/scratch_dir.h"
 #include "testsupport/syslog_record.h"
 #include "testsupport/tmux_session.h"
 
 namespace zed {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uid_t kOperator = 4242, kStranger = 4243;
 
@@ -35,309 +35,363 @@ bool framed(const std::string& screen) {
   return screen.rfind("╔", 0) == 0 && screen.find("Press the ESC key to exit.") != std::string::npos;
 }
 
-class LockedSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root: zed runs as uid 4242, menu files belong to others";
-    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
-    // zed runs as the operator, who may not reach the build tree: it runs from copies.
-    programs = std::make_unique<ReachableCopies>(std::vector<std::string>{
-        std::string(ZED_BINARY_DIR) + "/bin/zed", std::string(ZED_BINARY_DIR) + "/bin/zd-menu"});
-    bin = programs->dir();
-    ::chmod(scratch.str().c_str(), 0755);
-    script("bin/sleeper", "#!/bin/sh\necho sleeping; exec sleep 600\n");
-    script("bin/envdump", "#!/bin/sh\nenv > env.txt\n");
-    script("bin/canary", "#!/bin/sh\necho sang > sang.txt\n");
-    own("cage", kOperator);
-    own("home", kOperator);
-    scratch.mkdir("menus");
-    Menu menu = menuOf({{1, 1, {"Sleeper", "M:\\", "sleeper", 0}},
-                        {1, 2, {"Environment", "M:\\cage", "envdump", 0}},
-                        {2, 1, {"Group writable", "M:\\menus", "GW.ZDL", 0}},
-                        {2, 2, {"Foreign", "M:\\menus", "FOREIGN.ZDL", 0}},
-                        {3, 1, {"Own submenu", "M:\\menus", "OWN.ZDL", 0}}});
-    menuFiles("DEFLTMNU", menu, 0, 0644);
-    Menu sub = menuOf({{1, 1, {"Canary", "M:\\cage", "canary", 0}}});
-    menuFiles("GW", sub, kOperator, 0664);
-    menuFiles("FOREIGN", sub, kStranger, 0644);
-    menuFiles("OWN", sub, kOperator, 0644);
-  }
+std::string oneLine(std::string screen) {
+  screen.erase(std::remove(screen.begin(), screen.end(), '\n'), screen.end());
+  return screen;
+}
 
-  void script(const std::string& relative, const std::string& text) {
-    ::chmod(scratch.write(relative, text).c_str(), 0755);
-    ::chmod((scratch.path() / relative).parent_path().c_str(), 0755);
+// What went wrong in the namespace's child, one line each.
+struct Checks {
+  std::string failed;
+  bool operator()(bool ok, const std::string& what) {
+    if (!ok) failed += what + "\n";
+    return ok;
   }
-  void own(const std::string& relative, uid_t owner) {
-    ASSERT_EQ(::chown(scratch.mkdir(relative).c_str(), owner, owner), 0);
-  }
-  void menuFiles(const std::string& name, const Menu& menu, uid_t owner, mode_t mode) {
-    for (const auto& [file, bytes] :
-         {std::pair{name + ".ZDL", encodeMenuFile(menu)}, std::pair{name + ".BAT", launchBatchText(menu)}}) {
-      auto path = scratch.write("menus/" + file, bytes);
-      ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
-      ::chmod(path.c_str(), mode);
-    }
-  }
-  // zed started as the operator from the scratch directory, its menu along PATH.
-  std::string asOperator(const std::string& zedWords) {
-    const std::string dir = scratch.str();
-    return "HOME=" + dir + "/home ZED_DRIVE_M=" + dir + " ZED_MARK=given-to-zed PATH=" + dir + "/menus:" + dir +
-           "/bin:/usr/bin:/bin setpriv --reuid=" + std::to_string(kOperator) + " --regid=" + std::to_string(kOperator) +
-           " --clear-groups " + bin + "/zed " + zedWords;
-  }
-  // With job control (set -m), as an operator's shell would start it: zed and its items are a process group
-  // of their own in the foreground, which a Ctrl+Z would stop.
-  std::unique_ptr<TmuxSession> start(const std::string& zedWords) {
-    auto t = std::make_unique<TmuxSession>(
-        80, 25, "set -m; cd " + scratch.str() + " && " + asOperator(zedWords) + "; echo ZED-EXIT $?; sleep 600",
-        std::vector<std::string>{});
-    EXPECT_TRUE(t->started());
-    return t;
-  }
-  bool showsMenuWith(TmuxSession& t, const std::string& title) {
-    return t.waitFor([&](const std::string& s) { return framed(s) && s.find("║" + title) != std::string::npos; });
-  }
-
-  ScratchDir scratch;
-  std::unique_ptr<ReachableCopies> programs;
-  std::string bin;
 };
 
-TEST_F(LockedSession, KeyboardSignalsEndOnlyTheItemItemsGetZedsEnvironmentForeignMenusAreRefused) {
-  auto t = start("--locked");
-  ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
-
-  // Ctrl+Z stops the item, never zed, and it goes on; Ctrl+C ends it, and the menu comes back.
-  t->keys({"Enter"});
-  ASSERT_TRUE(t->waitForText("sleeping")) << t->screen();
-  t->keys({"C-z", "C-c"});
-  ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
-  EXPECT_EQ(t->screen().find("ZED-EXIT"), std::string::npos);
-
-  t->keys({"Right", "Enter"});
-  ASSERT_TRUE(t->waitFor([&](const std::string&) { return !scratch.read("cage/env.txt").empty(); })) << t->screen();
-  const std::string env = scratch.read("cage/env.txt");
-  EXPECT_NE(env.find("\nZED_MARK=given-to-zed\n"), std::string::npos) << env;
-  EXPECT_EQ(env.find("ZED_LOCKED"), std::string::npos) << env;
-  ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
-
-  struct Refused {
-    std::vector<std::string> keys;
-    std::string why;
-  };
-  const std::string menus = scratch.str() + "/menus/";
-  const Refused refused[] = {
-      {{"Down", "Enter"}, menus + "GW.ZDL can be written by its group"},
-      {{"Down", "Right", "Enter"}, menus + "FOREIGN.ZDL is owned by uid 4243, neither by you nor by root"},
-  };
-  for (const Refused& r : refused) {
-    SCOPED_TRACE(r.why);
-    t->keys(r.keys);
-    ASSERT_TRUE(t->waitForText("Press any key to return to the menu.")) << t->screen();
-    std::string screen = t->screen();
-    screen.erase(std::remove(screen.begin(), screen.end(), '\n'), screen.end());
-    EXPECT_NE(screen.find("This menu is locked, and " + r.why + ": it is not opened."), std::string::npos) << screen;
-    EXPECT_FALSE(scratch.exists("cage/sang.txt"));
-    t->keys({"x"});
-    ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
-  }
-  // The operator's own menu file is used.
-  t->keys({"Down", "Down", "Enter"});
-  ASSERT_TRUE(showsMenuWith(*t, "Canary")) << t->screen();
-  t->keys({"Escape"});
-  ASSERT_TRUE(showsMenuWith(*t, "Sleeper")) << t->screen();
-
-  // Alt-E does nothing: the ESC after it is the menu's, and zed ends.
-  t->keys({"M-e", "Escape"});
-  ASSERT_TRUE(t->waitForText("ZED-EXIT 0")) << t->screen();
-  EXPECT_EQ(t->screen().find("Title"), std::string::npos) << t->screen();
+void writeFile(const std::string& path, const std::string& text, uid_t owner = 0, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary) << text;
+  if (::chown(path.c_str(), owner, owner) != 0 || ::chmod(path.c_str(), mode) != 0) throw std::runtime_error(path);
 }
 
-TEST_F(LockedSession, AFirstMenuSomeoneElseCouldChangeIsNotShown) {
-  ::chmod((scratch.str() + "/menus/DEFLTMNU.BAT").c_str(), 0666);
-  auto t = start("--locked");
-  ASSERT_TRUE(t->waitForText("Press any key to end.")) << t->screen();
-  std::string screen = t->screen();
-  screen.erase(std::remove(screen.begin(), screen.end(), '\n'), screen.end());
-  EXPECT_NE(screen.find("This menu is locked, and " + scratch.str() +
-                        "/menus/DEFLTMNU.BAT can be written by every user: it is not used"),
-            std::string::npos)
-      << screen;
-  t->keys({"x"});
-  EXPECT_TRUE(t->waitForText("ZED-EXIT 1")) << t->screen();
-  EXPECT_EQ(t->screen().find("Sleeper"), std::string::npos);
+void makeDir(const std::string& path, uid_t owner = 0, mode_t mode = 0755) {
+  ::mkdir(path.c_str(), mode);
+  if (::chown(path.c_str(), owner, owner) != 0 || ::chmod(path.c_str(), mode) != 0) throw std::runtime_error(path);
 }
 
-// What would go around the menu is refused before anything starts: a new menu, an import, a command line
-// (what sshd runs for "ssh host command", scp and sftp).
-TEST_F(LockedSession, ANewMenuAnImportAndACommandLineAreRefused) {
-  scratch.write("menu.toml", "border = 7\nnormal = 3\nhighlight = 14\n");
-  struct Case {
-    std::string words;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"--locked /N", "zed: this menu is locked: /N (a new menu) is refused\n"},
-      {"--locked --import menu.toml home/NEW.ZDL", "zed: this menu is locked: --import is refused\n"},
-      {"--locked -c 'touch home/escaped'", "zed: this menu is locked: it runs no command line (-c); use the menu\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.words);
-    ChildResult r = runChild({"/bin/sh", "-c", "cd " + scratch.str() + " && " + asOperator(c.words)});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.error);
-  }
-  EXPECT_FALSE(scratch.exists("home/NEW.ZDL"));
-  EXPECT_FALSE(scratch.exists("home/escaped"));
-  // Unlocked, -c runs the command line as a shell would.
-  ChildResult r = runChild({"/bin/sh", "-c", "cd " + scratch.str() + " && " + asOperator("-c 'id -u; exit 3'")});
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.out, "4242\n");
+void menuFiles(const std::string& dir, const std::string& name, const Menu& menu, uid_t owner = 0, mode_t mode = 0644) {
+  writeFile(dir + "/" + name + ".ZDL", encodeMenuFile(menu), owner, mode);
+  writeFile(dir + "/" + name + ".BAT", launchBatchText(menu), owner, mode);
 }
 
-// Where no system logger runs, a mount namespace of the test's own with a /dev of its own: the devices a
-// terminal needs taken over from the real one, and a datagram socket at /dev/log for the records.
-std::string devWithLogSocket(const std::string& scratch, int& logSocket) {
-  const std::string old = scratch + "/olddev";
-  ::mkdir(old.c_str(), 0755);
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("/dev", old.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
-      ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
-    return std::string("no mount namespace: ") + std::strerror(errno);
-  for (const char* device : {"null", "zero", "tty", "urandom", "random"}) {
-    const std::string to = std::string("/dev/") + device;
-    ::close(::open(to.c_str(), O_CREAT | O_WRONLY, 0666));
-    if (::mount((old + "/" + device).c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
-      return "cannot take over " + to;
-  }
-  // The pseudo-terminals' multiplexer is found beside its devpts: a link to the one in it.
-  if (::symlink("pts/ptmx", "/dev/ptmx") != 0) return "no /dev/ptmx";
-  ::mkdir("/dev/pts", 0755);
-  if (::mount((old + "/pts").c_str(), "/dev/pts", nullptr, MS_BIND | MS_REC, nullptr) != 0)
-    return "cannot take over /dev/pts";
-  logSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, "/dev/log");
-  if (logSocket < 0 || ::bind(logSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return "no socket at /dev/log";
-  ::chmod("/dev/log", 0666);
-  return "";
-}
-
-// The records zed writes for an item that exits 7: in authpriv, under its own name, without the output.
-TEST_F(LockedSession, AnItemsStartAndEndGoToTheSystemLog) {
-  script("bin/seven", "#!/bin/sh\necho secret-output\nexit 7\n");
-  menuFiles("LOGGED", menuOf({{1, 1, {"Seven", "M:\\cage", "seven", 1}}}), 0, 0644);
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    int logSocket = -1;
-    std::string said = devWithLogSocket(scratch.str(), logSocket);
-    int code = said.empty() ? 1 : 77;
-    if (said.empty()) {
-      auto t = start("--locked /S LOGGED");
-      bool ran = showsMenuWith(*t, "Seven");
-      t->keys({"Enter"});
-      ran = ran && t->waitForText("Press space bar to return to menu.");
-      t->keys({"Space"});
-      ran = ran && showsMenuWith(*t, "Seven");
-      t->keys({"Escape"});
-      ran = ran && t->waitForText("ZED-EXIT 0");
-      if (!ran) said = "the item did not run as it should:\n" + t->screen();
-      char record[2048];
-      ssize_t n;
-      while ((n = ::recv(logSocket, record, sizeof record, MSG_DONTWAIT)) > 0)
-        said += std::string(record, static_cast<size_t>(n)) + "\n";
-      code = ran ? 0 : 1;
-    }
-    if (::write(report[1], said.data(), said.size()) < 0) code = 1;
-    ::_exit(code);
-  }
-  const ChildReport end = awaitReport(child, report);
-  const std::string& got = end.text;
-  if (end.exitCode == 77) GTEST_SKIP() << got;
-  ASSERT_TRUE(end.exitCode == 0) << got;
-  const std::string item = " item \"Seven\" directory " + scratch.str() + "/cage program line \"seven\"";
-  const std::string menu = "user uid 4242 menu " + scratch.str() + "/menus/LOGGED.ZDL";
-  // zed's records, not those of others (tmux's).
-  std::vector<std::string> messages;
-  std::istringstream lines(got);
-  for (std::string line; std::getline(lines, line);)
-    if (std::optional<std::string> message = zedMessage(line)) messages.push_back(*message);
-  ASSERT_EQ(messages.size(), 2u) << got;
-  EXPECT_EQ(messages[0], "started: " + menu + item);
-  const std::string ended = "ended: " + menu + item + ": exit status 7 after ";
-  EXPECT_EQ(messages[1].substr(0, ended.size()), ended);
-  EXPECT_TRUE(isDuration(messages[1].substr(std::min(ended.size(), messages[1].size())))) << messages[1];
-  EXPECT_EQ(got.find("secret-output"), std::string::npos) << got;
-}
-
-// In a mount namespace of the test's own, /etc with an overlay, so that a system setting can be put in place
-// without touching the real one.
-std::string etcWithSetting(const std::string& scratch, const std::string& setting) {
-  const std::string layer = scratch + "/etc-layer";
-  ::mkdir(layer.c_str(), 0755);
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", layer.c_str(), "tmpfs", 0, "mode=755") != 0)
-    return std::string("no mount namespace: ") + std::strerror(errno);
-  ::mkdir((layer + "/upper").c_str(), 0755);
-  ::mkdir((layer + "/work").c_str(), 0755);
-  const std::string options = "lowerdir=/etc,upperdir=" + layer + "/upper,workdir=" + layer + "/work";
-  if (::mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0)
+// /etc seen through an overlay of this namespace: the setting `setting`, and the accounts op (4242) and
+// ann (4243), which the real /etc does not have.
+std::string etcWith(const std::string& setting) {
+  ::mkdir("/mnt/etc-layer", 0755);
+  ::mkdir("/mnt/etc-layer/upper", 0755);
+  ::mkdir("/mnt/etc-layer/work", 0755);
+  if (::mount("overlay", "/etc", "overlay", 0,
+              "lowerdir=/etc,upperdir=/mnt/etc-layer/upper,workdir=/mnt/etc-layer/work") != 0)
     return std::string("no overlay on /etc: ") + std::strerror(errno);
+  std::ofstream("/etc/passwd", std::ios::app) << "op:x:4242:4242::/mnt/home:/bin/sh\nann:x:4243:4243::/mnt:/bin/sh\n";
+  std::ofstream("/etc/group", std::ios::app) << "op:x:4242:\nann:x:4243:\noperators:x:4300:op\n";
   ::mkdir("/etc/zed", 0755);
-  std::ofstream("/etc/zed/zed.toml") << setting;
-  ::chmod("/etc/zed/zed.toml", 0644);
+  writeFile("/etc/zed/zed.toml", setting);
   return "";
 }
 
-// The system setting locks uid 4242 and no one else: as a login shell ("-zed") its menu is locked, and
-// "zed -c" (ssh host command, scp, sftp) is refused to it but runs for uid 4243.
-TEST_F(LockedSession, TheSystemSettingLocksALoginShellAndRefusesItsCommandLines) {
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    std::string said = etcWithSetting(scratch.str(), "locked_users = [4242]\n");
-    int code = said.empty() ? 0 : 77;
-    auto check = [&](bool ok, const std::string& what) {
-      if (!ok) {
-        said += what + "\n";
-        code = 1;
-      }
+const char kSetting[] =
+    "locked_users = [\"op\"]\nmenu = \"/mnt/menus/DEFLTMNU.ZDL\"\n"
+    "[environment]\nPATH = \"/mnt/bin:/usr/bin:/bin\"\nTASKS = \"nightly\"\n";
+
+// The menus and programs: root's under /mnt, the operator's home and the directory the items write in.
+void makeTree() {
+  makeDir("/mnt/bin");
+  writeFile("/mnt/bin/sleeper", "#!/bin/sh\necho sleeping; exec sleep 600\n", 0, 0755);
+  writeFile("/mnt/bin/envdump", "#!/bin/sh\nenv > env.txt\n", 0, 0755);
+  writeFile("/mnt/bin/canary", "#!/bin/sh\necho sang > sang.txt\n", 0, 0755);
+  writeFile("/mnt/bin/date", "#!/bin/sh\necho root-date > date.txt\n", 0, 0755);
+  makeDir("/mnt/cage", kOperator);
+  makeDir("/mnt/home", kOperator);
+  makeDir("/mnt/menus");
+  menuFiles("/mnt/menus", "DEFLTMNU",
+            menuOf({{1, 1, {"Sleeper", "C:\\mnt\\cage", "sleeper", 0}},
+                    {1, 2, {"Environment", "C:\\mnt\\cage", "envdump", 0}},
+                    {2, 1, {"Group writable", "C:\\mnt\\menus", "GW.ZDL", 0}},
+                    {2, 2, {"Foreign", "C:\\mnt\\menus", "FOREIGN.ZDL", 0}},
+                    {3, 1, {"Own submenu", "C:\\mnt\\menus", "OWN.ZDL", 0}},
+                    {3, 2, {"Root's submenu", "C:\\mnt\\menus", "ROOTS.ZDL", 0}},
+                    {4, 1, {"Date", "C:\\mnt\\cage", "date", 0}}}));
+  Menu sub = menuOf({{1, 1, {"Canary", "C:\\mnt\\cage", "canary", 0}}});
+  menuFiles("/mnt/menus", "GW", sub, 0, 0664);
+  menuFiles("/mnt/menus", "FOREIGN", sub, kStranger);
+  menuFiles("/mnt/menus", "OWN", sub, kOperator);
+  menuFiles("/mnt/menus", "ROOTS", sub);
+}
+
+// Where the programs are: copies every user can reach (the build tree may be closed to them).
+std::string bin;
+
+// zed started as the operator, from /mnt/cage, with what the operator could set around it.
+std::string asOperator(const std::string& zedWords, const std::string& env = "", uid_t uid = kOperator) {
+  return "cd /mnt/cage && HOME=/mnt/home ZED_MARK=given-to-zed PATH=/mnt/home:/usr/bin:/bin " + env +
+         " setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(uid) + " --init-groups " + bin +
+         "/zed " + zedWords;
+}
+
+// With job control (set -m), as an operator's shell would start it: zed and its items are a process group of
+// their own in the foreground, which a Ctrl+Z would stop.
+std::unique_ptr<TmuxSession> start(const std::string& command) {
+  return std::make_unique<TmuxSession>(80, 25, "set -m; " + command + "; echo ZED-EXIT $?; sleep 600",
+                                       std::vector<std::string>{});
+}
+
+bool showsMenuWith(TmuxSession& t, const std::string& title) {
+  return t.waitFor([&](const std::string& s) { return framed(s) && s.find("║" + title) != std::string::npos; });
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `body` in the namespace with the tree and the setting in place; skipped where that cannot be made.
+void inLockedWorld(const std::string& setting, const std::function<std::string()>& body) {
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: zed runs as uid 4242, menu files belong to others";
+  ReachableCopies programs({std::string(ZED_BINARY_DIR) + "/bin/zed", std::string(ZED_BINARY_DIR) + "/bin/zd-menu"});
+  bin = programs.dir();
+  const ChildReport end = inPrivateMount("/mnt", [&]() -> std::string {
+    if (std::string e = etcWith(setting); !e.empty()) return "SKIP " + e;
+    makeTree();
+    return body();
+  });
+  if (end.exitCode == 77 || end.text.rfind("SKIP ", 0) == 0) GTEST_SKIP() << end.text;
+  EXPECT_EQ(end.exitCode, 0) << end.text;
+}
+
+TEST(LockedSession, KeyboardSignalsEndOnlyTheItemItemsGetTheSettingsEnvironmentOnlyRootsMenusOpen) {
+  inLockedWorld(kSetting, [] {
+    Checks check;
+    // The operator's own drive mapping, menu directory and terminal descriptions are there to be ignored.
+    auto t = start(asOperator("", "ZED_DRIVE_C=/mnt/home ZED_MENUS=/mnt/home XDG_DATA_HOME=/mnt/home"));
+    if (!check(showsMenuWith(*t, "Sleeper"), "no menu:\n" + t->screen())) return check.failed;
+
+    // Ctrl+Z stops the item, never zed, and it goes on; Ctrl+C ends it, and the menu comes back.
+    t->keys({"Enter"});
+    check(t->waitForText("sleeping"), "the item did not start:\n" + t->screen());
+    t->keys({"C-z", "C-c"});
+    check(showsMenuWith(*t, "Sleeper"), "no menu after Ctrl+C:\n" + t->screen());
+    check(t->screen().find("ZED-EXIT") == std::string::npos, "zed ended:\n" + t->screen());
+
+    t->keys({"Right", "Enter"});
+    check(t->waitFor([&](const std::string&) { return !readFile("/mnt/cage/env.txt").empty(); }),
+          "no environment written:\n" + t->screen());
+    const std::string env = "\n" + readFile("/mnt/cage/env.txt");
+    for (const char* present : {"\nPATH=/mnt/bin:/usr/bin:/bin\n", "\nTASKS=nightly\n", "\nLESSSECURE=1\n",
+                                "\nHOME=/mnt/home\n", "\nUSER=op\n", "\nLOGNAME=op\n"})
+      check(env.find(present) != std::string::npos, std::string("no ") + (present + 1) + " in" + env);
+    for (const char* absent : {"ZED_MARK", "ZED_DRIVE", "ZED_MENUS", "XDG_DATA_HOME", "ZED_LOCKED"})
+      check(env.find(absent) == std::string::npos, std::string(absent) + " reached the item:" + env);
+    check(showsMenuWith(*t, "Sleeper"), "no menu after the item:\n" + t->screen());
+
+    // Drive C: is /, whatever the operator's ZED_DRIVE_C said: the item's own program runs.
+    t->keys({"Down", "Down", "Down", "Enter"});
+    check(t->waitFor([&](const std::string&) { return readFile("/mnt/cage/date.txt") == "root-date\n"; }),
+          "the Date item did not run root's program:\n" + t->screen());
+    check(showsMenuWith(*t, "Sleeper"), "no menu after Date:\n" + t->screen());
+
+    struct Refused {
+      std::vector<std::string> keys;
+      std::string why;
     };
-    if (code == 0) {
-      const std::string dir = "cd " + scratch.str() + " && ";
-      ChildResult refused = runChild({"/bin/sh", "-c", dir + asOperator("-c 'touch home/escaped'")});
-      check(refused.status == 1 &&
-                refused.err == "zed: this menu is locked: it runs no command line (-c); use the menu\n",
-            "-c as 4242: " + std::to_string(refused.status) + " " + refused.err);
-      check(!scratch.exists("home/escaped"), "-c as 4242 ran");
-      std::string other = asOperator("-c 'id -u'");
-      other.replace(other.find("--reuid=4242 --regid=4242"), 25, "--reuid=4243 --regid=4243");
-      ChildResult ran = runChild({"/bin/sh", "-c", dir + other});
-      check(ran.status == 0 && ran.out == "4243\n",
-            "-c as 4243: " + std::to_string(ran.status) + " " + ran.out + ran.err);
-      std::string login = asOperator("");
-      login.replace(login.find(bin + "/zed"), bin.size() + 4, "bash -c 'exec -a -zed " + bin + "/zed'");
-      auto t = std::make_unique<TmuxSession>(80, 25, dir + login + "; echo ZED-EXIT $?; sleep 600",
-                                             std::vector<std::string>{});
-      check(showsMenuWith(*t, "Sleeper"), "no menu:\n" + t->screen());
-      t->keys({"M-e", "Escape"});
-      check(t->waitForText("ZED-EXIT 0") && t->screen().find("Title") == std::string::npos,
-            "Alt-E was not dropped:\n" + t->screen());
+    const Refused refused[] = {
+        {{"Down", "Enter"}, "/mnt/menus/GW.ZDL can be written by its group"},
+        {{"Down", "Right", "Enter"}, "/mnt/menus/FOREIGN.ZDL is owned by uid 4243, not by root"},
+        // The operator's own menu file is not trusted either: they can write it through channels zed never sees.
+        {{"Down", "Down", "Enter"}, "/mnt/menus/OWN.ZDL is owned by uid 4242, not by root"},
+    };
+    for (const Refused& r : refused) {
+      t->keys(r.keys);
+      if (!check(t->waitForText("Press any key to return to the menu."), r.why + ": no refusal:\n" + t->screen()))
+        break;
+      check(oneLine(t->screen()).find("This menu is locked, and " + r.why + ": it is not opened.") != std::string::npos,
+            r.why + ":\n" + t->screen());
+      check(readFile("/mnt/cage/sang.txt").empty(), r.why + ": the submenu's item ran");
+      t->keys({"x"});
+      check(showsMenuWith(*t, "Sleeper"), "no menu after the refusal:\n" + t->screen());
     }
-    if (::write(report[1], said.data(), said.size()) < 0) code = 1;
-    ::_exit(code);
-  }
-  const ChildReport end = awaitReport(child, report);
-  const std::string& got = end.text;
-  if (end.exitCode == 77) GTEST_SKIP() << got;
-  EXPECT_TRUE(end.exitCode == 0) << got;
+    // Root's submenu opens.
+    auto t2 = start(asOperator(""));
+    check(showsMenuWith(*t2, "Sleeper"), "no second menu:\n" + t2->screen());
+    t2->keys({"Down", "Down", "Right", "Enter"});
+    check(showsMenuWith(*t2, "Canary"), "root's submenu did not open:\n" + t2->screen());
+    t2->keys({"Escape"});
+    check(showsMenuWith(*t2, "Sleeper"), "no first menu after the submenu:\n" + t2->screen());
+    // Alt-E does nothing: the ESC after it is the menu's, and zed ends.
+    t2->keys({"M-e", "Escape"});
+    check(t2->waitForText("ZED-EXIT 0"), "zed did not end:\n" + t2->screen());
+    check(t2->screen().find("Title") == std::string::npos, "the editor opened:\n" + t2->screen());
+    return check.failed;
+  });
+}
+
+TEST(LockedSession, AFirstMenuSomeoneElseCouldChangeIsNotShown) {
+  inLockedWorld(kSetting, [] {
+    Checks check;
+    ::chmod("/mnt/menus/DEFLTMNU.BAT", 0666);
+    auto t = start(asOperator(""));
+    check(t->waitForText("Press any key to end."), "no refusal:\n" + t->screen());
+    check(oneLine(t->screen())
+                  .find("This menu is locked, and /mnt/menus/DEFLTMNU.BAT can be written by every user: "
+                        "it is not used") != std::string::npos,
+          t->screen());
+    t->keys({"x"});
+    check(t->waitForText("ZED-EXIT 1"), "zed did not end with 1:\n" + t->screen());
+    check(t->screen().find("Sleeper") == std::string::npos, "the menu was shown");
+    return check.failed;
+  });
+}
+
+// What would go around the menu is refused before anything starts, whatever started zed: a switch, an
+// empty argument, another menu named, a new menu, an import, a command line, one asked for through ssh.
+TEST(LockedSession, EveryArgumentAndCommandLineIsRefused) {
+  inLockedWorld(kSetting, [] {
+    Checks check;
+    writeFile("/mnt/home/menu.toml", "border = 7\nnormal = 3\nhighlight = 14\n", kOperator);
+    struct Case {
+      std::string words, env, error;
+    };
+    const Case cases[] = {
+        {"/N", "", "zed: this menu is locked: /N (a new menu) is refused; use the menu\n"},
+        {"'' /N", "", "zed: this menu is locked: it takes no switches or arguments ('' '/N'); use the menu\n"},
+        {"/S ROOTS /Y '\\mnt\\menus'", "",
+         "zed: this menu is locked: it takes no switches or arguments ('/S' 'ROOTS' '/Y' '\\mnt\\menus'); use the "
+         "menu\n"},
+        {"--import /mnt/home/menu.toml /mnt/home/NEW.ZDL", "",
+         "zed: this menu is locked: --import is refused; use the menu\n"},
+        {"-c 'touch /mnt/home/escaped'", "",
+         "zed: this menu is locked: it runs no command line (-c 'touch /mnt/home/escaped'); use the menu\n"},
+        {"-c zed", "SSH_ORIGINAL_COMMAND='touch /mnt/home/escaped'",
+         "zed: this menu is locked: it runs no command line ('touch /mnt/home/escaped' asked through ssh); use the "
+         "menu\n"},
+    };
+    for (const Case& c : cases) {
+      ChildResult r = runChild({"/bin/sh", "-c", asOperator(c.words, c.env)});
+      check(r.status == 1 && r.err == c.error, c.words + ": " + std::to_string(r.status) + " " + r.err);
+    }
+    check(::access("/mnt/home/NEW.ZDL", F_OK) != 0, "--import wrote a menu");
+    check(::access("/mnt/home/escaped", F_OK) != 0, "a command line ran");
+    // ann is not locked: -c runs the command line as a shell would.
+    ChildResult r = runChild({"/bin/sh", "-c", asOperator("-c 'id -u; exit 3'", "", kStranger)});
+    check(r.status == 3 && r.out == "4243\n", "ann's -c: " + std::to_string(r.status) + " " + r.out + r.err);
+    return check.failed;
+  });
+}
+
+// A name in the setting that is no one's stops zed for everyone, with a line naming it: a misspelt name
+// would otherwise lock no one.
+TEST(LockedSession, ASettingNamingNoOneStopsZed) {
+  inLockedWorld("locked_users = [\"op\", \"opp\"]\n", [] {
+    Checks check;
+    for (uid_t uid : {kOperator, kStranger}) {
+      ChildResult r = runChild({"/bin/sh", "-c", asOperator("-c 'id -u'", "", uid)});
+      check(r.status == 1 && r.out.empty() &&
+                r.err.rfind("zed: /etc/zed/zed.toml: locked_users names \"opp\", who is no user of this system; zed "
+                            "does not start",
+                            0) == 0,
+            "uid " + std::to_string(uid) + ": " + std::to_string(r.status) + " " + r.out + r.err);
+    }
+    return check.failed;
+  });
+}
+
+// A group of the setting locks its members, as the name service tells them; as a login shell ("-zed").
+TEST(LockedSession, AGroupLocksALoginShellOfItsMembers) {
+  inLockedWorld("locked_groups = [\"operators\"]\nmenu = \"/mnt/menus/DEFLTMNU.ZDL\"\n", [] {
+    Checks check;
+    std::string login = asOperator("");
+    login.replace(login.find(bin + "/zed"), bin.size() + 4, "bash -c 'exec -a -zed " + bin + "/zed'");
+    auto t = start(login);
+    check(showsMenuWith(*t, "Sleeper"), "no menu:\n" + t->screen());
+    t->keys({"M-e", "Escape"});
+    check(t->waitForText("ZED-EXIT 0") && t->screen().find("Title") == std::string::npos,
+          "Alt-E was not dropped:\n" + t->screen());
+    ChildResult r = runChild({"/bin/sh", "-c", asOperator("-c 'id -u'")});
+    check(r.status == 1, "-c ran for a member of operators: " + r.out + r.err);
+    return check.failed;
+  });
+}
+
+// A locked zed reads terminal descriptions from the system's directories only: one the operator compiled
+// into a directory of their own and named with TERMINFO is not found.
+TEST(LockedSession, TheUsersTerminalDescriptionsAreNotRead) {
+  if (::access("/usr/bin/tic", X_OK) != 0) GTEST_SKIP() << "tic (ncurses-bin) is not installed";
+  inLockedWorld(kSetting, [] {
+    Checks check;
+    writeFile("/mnt/home/own.src", "zedowntest|a description of the user's own,\n\tuse=xterm,\n", kOperator);
+    ChildResult tic = runChild({"/usr/bin/tic", "-o", "/mnt/home/ti", "/mnt/home/own.src"});
+    if (!check(tic.status == 0, "tic: " + tic.err)) return check.failed;
+    auto t = start(asOperator("", "TERM=zedowntest TERMINFO=/mnt/home/ti TERMINFO_DIRS=/mnt/home/ti"));
+    check(t->waitForText("ZED-EXIT 2"), "the user's description was used:\n" + t->screen());
+    check(t->screen().find("zedowntest") != std::string::npos,
+          "the refusal does not name the terminal:\n" + t->screen());
+    // Unlocked, the same description is found.
+    auto u = start(asOperator("/S ROOTS /Y '\\mnt\\menus'", "TERM=zedowntest TERMINFO=/mnt/home/ti", kStranger));
+    check(showsMenuWith(*u, "Canary"), "ann's own description was not used:\n" + u->screen());
+    return check.failed;
+  });
+}
+
+// The records of an item that exits 7 and of a refusal: in authpriv, under zed's name, without the output.
+TEST(LockedSession, ItemsAndRefusalsGoToTheSystemLog) {
+  inLockedWorld(kSetting, [] {
+    Checks check;
+    // The system logger's socket, in a /dev of this namespace's own with the devices a terminal needs.
+    ::mkdir("/mnt/olddev", 0755);
+    if (::mount("/dev", "/mnt/olddev", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
+      return std::string("SKIP no /dev of its own");
+    for (const char* device : {"null", "zero", "tty", "urandom", "random"}) {
+      const std::string to = std::string("/dev/") + device;
+      ::close(::open(to.c_str(), O_CREAT | O_WRONLY, 0666));
+      if (::mount((std::string("/mnt/olddev/") + device).c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return "cannot take over " + to;
+    }
+    if (::symlink("pts/ptmx", "/dev/ptmx") != 0) return std::string("no /dev/ptmx");
+    ::mkdir("/dev/pts", 0755);
+    if (::mount("/mnt/olddev/pts", "/dev/pts", nullptr, MS_BIND | MS_REC, nullptr) != 0)
+      return std::string("cannot take over /dev/pts");
+    int logSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "/dev/log");
+    if (logSocket < 0 || ::bind(logSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      return std::string("no socket at /dev/log");
+    ::chmod("/dev/log", 0666);
+
+    writeFile("/mnt/bin/seven", "#!/bin/sh\necho secret-output\nexit 7\n", 0, 0755);
+    menuFiles("/mnt/menus", "DEFLTMNU", menuOf({{1, 1, {"Seven \"7\"", "C:\\mnt\\cage", "seven", 1}}}));
+    auto t = start(asOperator(""));
+    check(showsMenuWith(*t, "Seven"), "no menu:\n" + t->screen());
+    t->keys({"Enter"});
+    check(t->waitForText("Press space bar to return to menu."), "no pause:\n" + t->screen());
+    t->keys({"Space"});
+    check(showsMenuWith(*t, "Seven"), "no menu after the item:\n" + t->screen());
+    t->keys({"Escape"});
+    check(t->waitForText("ZED-EXIT 0"), "zed did not end:\n" + t->screen());
+    runChild({"/bin/sh", "-c", asOperator("-c 'id'")});
+    std::vector<std::map<std::string, std::string>> records;
+    char record[4096];
+    ssize_t n;
+    while ((n = ::recv(logSocket, record, sizeof record, MSG_DONTWAIT)) > 0) {
+      const std::string text(record, static_cast<size_t>(n));
+      check(text.find("secret-output") == std::string::npos, "the output was logged: " + text);
+      std::optional<std::string> message = zedMessage(text);
+      if (!message) continue;
+      std::optional<LogFields> fields = parseLogRecord(*message);
+      if (!check(fields.has_value(), "not a record: " + *message)) continue;
+      records.emplace_back(fields->begin(), fields->end());
+    }
+    if (!check(records.size() == 3, std::to_string(records.size()) + " records")) return check.failed;
+    const std::map<std::string, std::string> item = {{"user", "op"},
+                                                     {"uid", "4242"},
+                                                     {"item", "Seven \"7\""},
+                                                     {"menu", "/mnt/menus/DEFLTMNU.ZDL"},
+                                                     {"directory", "/mnt/cage"},
+                                                     {"program", "seven"}};
+    for (const auto& [k, v] : item) {
+      check(records[0][k] == v, "started: " + k + "=" + records[0][k]);
+      check(records[1][k] == v, "ended: " + k + "=" + records[1][k]);
+    }
+    check(records[0]["event"] == "started" && records[1]["event"] == "ended", "events");
+    check(records[1]["status"] == "exit" && records[1]["code"] == "7", "status " + records[1]["status"]);
+    check(records[2]["event"] == "refused" && records[2]["user"] == "op" &&
+              records[2]["why"] == "this menu is locked: it runs no command line (-c 'id')",
+          "refusal: " + records[2]["why"]);
+    return check.failed;
+  });
 }
 
 }  // namespace

@@ -1,18 +1,33 @@
-// The system's own setting for zed, a TOML file only root may change (by default /etc/zed/zed.toml): which
-// users' menus are locked and whether what they run is logged.
+// The system's own setting for zed, a TOML file root placed (by default /etc/zed/zed.toml): which users'
+// menus are locked, which menu each locked user gets, what their items' environment holds, when an idle
+// menu ends the session, and whether what is run is logged.
 //
-//   locked = false                 # true: every user's menu is locked
-//   locked_users = ["operator"]    # names or numbers (uid)
-//   locked_groups = ["operators"]  # names or numbers (gid)
-//   log = false                    # true: every user's items are logged (a locked user's always are)
+//   locked = false                       # true: every user's menu is locked
+//   locked_users = ["op", 1001]          # user names or uids
+//   locked_groups = ["operators"]        # group names or gids
+//   log = false                          # true: every user's items are logged (a locked user's always are)
+//   menu = "/etc/zed/menus/DEFLTMNU.ZDL" # a locked user's menu
+//   idle_logout = 900                    # seconds without a key on the menu before the session ends; 0: never
+//   [environment]                        # for a locked user's items, over the login's basics
+//   PATH = "/usr/local/bin:/usr/bin:/bin"
+//   [drives]                             # a locked user's drives (else C: is /)
+//   C = "/"
+//   [users.op]                           # menu and idle_logout for one user ...
+//   [groups.operators]                   # ... or the members of a group: the user's table first, then the
+//                                        # groups' in the order written, then the top level
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "host/accounts.h"
 
 namespace zed {
 
@@ -21,43 +36,72 @@ namespace zed {
 #endif
 inline constexpr char kSystemSettingPath[] = ZED_SYSTEM_SETTING;
 
+// A user or group as the setting names it: `id` is known once the name is resolved (or it was a number).
+struct AccountName {
+  std::string written;  // as written: a name, or the number
+  std::optional<uint32_t> id;
+  bool operator==(const AccountName& o) const { return written == o.written && id == o.id; }
+};
+
+// What a user's, a group's or the top-level table says of the menu; unset fields are taken from the next.
+struct MenuRules {
+  std::optional<std::string> menu;       // host path of the menu file NAME.ZDL
+  std::optional<int> idleLogoutSeconds;  // 0: never
+};
+
 struct SystemSetting {
   bool lockEveryone = false;
-  std::set<std::string> lockedUsers;
-  std::set<std::string> lockedGroups;
+  std::vector<AccountName> lockedUsers;
+  std::vector<AccountName> lockedGroups;
   bool logEveryone = false;
+  MenuRules rules;
+  std::vector<std::pair<AccountName, MenuRules>> userRules;   // in the order written
+  std::vector<std::pair<AccountName, MenuRules>> groupRules;  // in the order written
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::map<char, std::string> drives;
 };
 
 struct SystemSettingResult {
-  std::optional<SystemSetting> setting;  // nullopt: there is no system setting (or it is not to be trusted)
+  std::optional<SystemSetting> setting;  // nullopt: there is none (or it is not to be trusted)
   std::string error;                     // why the file is not used; empty when it is or there is none
 };
 
-// The setting in `text`; `error` says what is wrong (an unknown key, a value of the wrong type).
+// The setting in `text`; `error` says what is wrong (an unknown key, a value of the wrong type or range).
 SystemSettingResult parseSystemSetting(const std::string& text);
 
-// The file at `path`: none when it does not exist. It is used only when it is a regular file (not a link)
-// owned by root that no one else may write, in a directory owned by root that no one else may write, and
-// readable; otherwise `error` names the file and why.
+// The file at `path` when root placed it (host/root_placed.h): none when it does not exist; otherwise
+// `error` names the file and why it is not used.
 SystemSettingResult readSystemSetting(const std::string& path);
+
+// Where users and groups are looked up: the system's name services, or a test's table.
+struct AccountDirectory {
+  std::function<Found<Account>(const std::string&)> userNamed;
+  std::function<Found<Account>(uid_t)> userWithId;
+  std::function<Found<gid_t>(const std::string&)> groupNamed;
+  std::function<Found<std::string>(gid_t)> groupWithId;
+};
+AccountDirectory systemAccounts();
+
+// Gives every user and group the setting names its id, and checks that each number is someone's: "" or
+// what resolves to no one (the setting is then not used, and zed does not start).
+std::string resolveAccounts(SystemSetting& setting, const AccountDirectory& accounts);
 
 // Who runs zed, as the setting names users and groups.
 struct Identity {
   uid_t uid = 0;
-  std::string user;           // the account's name, empty when it has none
-  std::vector<gid_t> groups;  // the process's groups and the account's
-  std::vector<std::string> groupNames;
+  std::optional<Account> account;  // none when the uid has no account
+  std::vector<gid_t> groups;       // the process's groups and the account's
 };
 
-// Whether `setting` locks the menu of `who`.
+// The identity of `uid` with the process's own groups `processGroups`; `error` when it cannot be looked up.
+Identity identityOf(uid_t uid, const std::vector<gid_t>& processGroups, const AccountDirectory& accounts,
+                    const std::function<std::vector<gid_t>(const Account&)>& groupsOfAccount, std::string& error);
+
+// Whether `setting` (resolved) locks the menu of `who`.
 bool lockedFor(const SystemSetting& setting, const Identity& who);
 
-// The account's name and groups from the texts of /etc/passwd and /etc/group, with the process's own
-// groups `processGroups`.
-Identity identityFrom(uid_t uid, const std::vector<gid_t>& processGroups, const std::string& passwdText,
-                      const std::string& groupText);
-
-// This process's identity, from /etc/passwd and /etc/group.
-Identity currentIdentity();
+// The rules for `who`: each field from the user's table, else the first group's of the groups written
+// that `who` is in, else the top level's.
+MenuRules rulesFor(const SystemSetting& setting, const Identity& who);
 
 }  // namespace zed

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "host/early_menu.h"
+#include "host/root_placed.h"
 #include "launcher/doc_dir.h"
 #include "launcher/error_line.h"
 #include "launcher/hang_up_note.h"
@@ -130,7 +132,8 @@ struct Session {
   std::map<char, std::string> drives{};
   std::vector<std::string> menuEntries{};  // the menu program's environment before its own variables
   std::optional<zed::EndReport> lastReport{};
-  std::optional<std::string> menuHome{};  // the user's menu directory, when the menu program sees it
+  std::optional<std::string> menuHome{};   // the user's menu directory, when the menu program sees it
+  std::vector<std::string> itemEntries{};  // the environment of the items' programs
   // What zed says when it ends: each save and each kept copy of this run, once.
   std::vector<std::pair<std::string, std::string>> exitLines{};
   bool batchWaited = false;
@@ -250,10 +253,42 @@ std::optional<std::string> findMenuLaunchBatch(Session& session) {
   return batch;
 }
 
+std::optional<std::string> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A refusal of the locked menu goes to the system log.
+void refuse(const Session& session, const std::string& why) {
+  zed::SyslogSink sink;
+  const zed::Identity& who = session.restrictions.who;
+  zed::logRefusal(sink, who.account ? who.account->name : "", static_cast<unsigned>(who.uid), why);
+}
+
+// A locked session: nothing the user set steers it. Its drives are the setting's (else C: is /), with the
+// menu's directory as a drive of its own and the only directory on the menu program's PATH; the items get
+// the login's basics and the setting's environment; the menu program gets theirs without HOME, so that it
+// reads terminal descriptions from the system's directories only.
+void lockedSession(Session& session) {
+  using namespace zed;
+  const Restrictions& r = session.restrictions;
+  session.drives = r.drives;
+  session.itemEntries = lockedItemEnvironment(session.environment, r.who.account, r.environment);
+  const std::string dir = parentOf(r.menu);
+  std::optional<char> drive = menuHomeDrive(dir, session.drives);
+  if (drive) session.drives[*drive] = dir;
+  std::vector<std::string> entries;
+  for (const std::string& entry : session.itemEntries)
+    if (entry.rfind("HOME=", 0) != 0) entries.push_back(entry);
+  for (const auto& [letter, root] : session.drives) entries.push_back(std::string("ZED_DRIVE_") + letter + "=" + root);
+  session.menuEntries = withVariable(entries, "PATH", dir);
+}
+
 // Why a locked menu does not run the launch batch `hostBatch`, or nullopt.
 std::optional<std::string> untrustedLaunchBatch(const Session& session, const std::string& hostBatch) {
   if (!session.restrictions.locked) return std::nullopt;
-  return zed::untrustedMenuFile(hostBatch, ::getuid());
+  return zed::untrustedMenuFile(hostBatch);
 }
 
 // A locked menu shows only a menu file that no one but the user or root can change: the first menu's is
@@ -261,13 +296,16 @@ std::optional<std::string> untrustedLaunchBatch(const Session& session, const st
 bool firstMenuMayBeShown(Session& session) {
   using namespace zed;
   if (!session.restrictions.locked) return true;
-  session.menus.requireTrusted([](const std::string& hostFile) { return untrustedMenuFile(hostFile, ::getuid()); });
-  std::optional<std::string> batch = findMenuLaunchBatch(session);
-  if (!batch) return true;  // the menu program says that it is missing
-  const HostDosView view(session.drives, session.startDirectory);
-  std::optional<std::string> why = untrustedMenuFile(view.hostPath(menuFileOfLaunchBatch(*batch)), ::getuid());
-  if (!why) why = untrustedMenuFile(view.hostPath(*batch), ::getuid());
-  if (!why) return true;
+  session.menus.requireTrusted([](const std::string& hostFile) { return untrustedMenuFile(hostFile); });
+  // The menu the setting names, and its launch batch beside it.
+  const std::string& menu = session.restrictions.menu;
+  std::optional<std::string> why = untrustedMenuFile(menu);
+  if (!why) why = untrustedMenuFile(menu.substr(0, menu.size() - 4) + ".BAT");
+  if (!why) {
+    if (!findMenuLaunchBatch(session)) return false;
+    return true;
+  }
+  refuse(session, *why);
   std::cout << notUsedLine(*why) << "\nPress any key to end." << std::endl;
   waitForAnyKey();
   return false;
@@ -278,14 +316,21 @@ bool firstMenuMayBeShown(Session& session) {
 void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
   using namespace zed;
   const bool dryRun = session.options.dryRun;
-  Dos dos(HostDosView(session.drives, session.startDirectory), environmentMap(hostEnvironmentEntries()), "");
-  HostProgramStarter host(std::cerr);
+  Dos dos(HostDosView(session.drives, session.startDirectory), environmentMap(session.itemEntries), "");
+  if (session.restrictions.locked) dos.readOnlyWhatRootPlaced();
+  HostProgramStarter host(std::cerr, session.restrictions.locked ? &session.itemEntries : nullptr);
   DryRunStarter dry(std::cout);
   std::optional<SyslogSink> sink;
   std::optional<LoggingStarter> logged;
   if (session.restrictions.log && !dryRun) {
     const std::string menuFile = dos.view().hostPath(menuFileOfLaunchBatch(batch));
-    logged.emplace(host, sink.emplace(), ItemRecord{userOfThisRun(), menuFile, itemTitle(menuFile, exitCode)});
+    const Identity& who = session.restrictions.who;
+    std::string why;
+    std::optional<std::string> bytes =
+        session.restrictions.locked ? readRootPlaced(menuFile, why) : fileBytes(menuFile);
+    logged.emplace(host, sink.emplace(),
+                   ItemRecord{who.account ? who.account->name : "", static_cast<unsigned>(who.uid), menuFile,
+                              bytes ? itemTitle(*bytes, exitCode) : ""});
   }
   ProgramStarter& starter = dryRun   ? static_cast<ProgramStarter&>(dry)
                             : logged ? static_cast<ProgramStarter&>(*logged)
@@ -297,6 +342,7 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
     return;
   }
   if (std::optional<std::string> why = untrustedLaunchBatch(session, dos.view().hostPath(batch))) {
+    refuse(session, *why);
     std::cout << notUsedLine(*why) << '\n' << kPressAnyKey << std::endl;
     waitForAnyKey();
     session.batchWaited = true;
@@ -335,8 +381,8 @@ void showHangUpNotes(const Session& session) {
 
 // The menu, its items and the menu again until the user leaves; zed's exit code.
 int runMenuLoop(const zed::ZedOptions& options, const zed::Restrictions& restrictions,
-                std::map<std::string, std::string> environment, const char* argv0, zed::EarlyMenu& early,
-                ReportPipe firstReport) {
+                std::map<std::string, std::string> environment, const std::vector<std::string>& switches,
+                const char* argv0, zed::EarlyMenu& early, ReportPipe firstReport) {
   using namespace zed;
   installSignalHandlers(restrictions.locked);
   Session session{options,
@@ -344,19 +390,24 @@ int runMenuLoop(const zed::ZedOptions& options, const zed::Restrictions& restric
                   std::move(environment),
                   ownDirectory(argv0) + "/zd-menu",
                   currentDirectory(),
-                  MenuStack(options.switches)};
+                  MenuStack(switches)};
   session.early = &early;
   session.firstReport = firstReport;
-  session.drives = HostDosView::drivesFromHostEnvironment();
-  // The menu program and the search for its launch batch see the user's menu directory as a drive of its
-  // own, first on PATH; the programs of the menu's items see zed's own PATH. What there is to say about it
-  // is said when zed ends: the menu's screen would cover it at once.
   std::ostringstream atExit;
-  session.menuEntries =
-      withMenuHome(hostEnvironmentEntries(), session.drives, session.menuProgram, atExit, &session.menuHome);
+  if (restrictions.locked) {
+    lockedSession(session);
+  } else {
+    session.drives = HostDosView::drivesFromHostEnvironment();
+    session.itemEntries = hostEnvironmentEntries();
+    // The menu program and the search for its launch batch see the user's menu directory as a drive of its
+    // own, first on PATH; the programs of the menu's items see zed's own PATH. What there is to say about it
+    // is said when zed ends: the menu's screen would cover it at once.
+    session.menuEntries =
+        withMenuHome(hostEnvironmentEntries(), session.drives, session.menuProgram, atExit, &session.menuHome);
+  }
 
   if (!firstMenuMayBeShown(session)) return 1;
-  showHangUpNotes(session);
+  if (!restrictions.locked) showHangUpNotes(session);
 
   LauncherSteps steps;
   steps.runMenu = [&](bool pause) { return runMenu(session, pause); };
@@ -377,29 +428,45 @@ int runMenuLoop(const zed::ZedOptions& options, const zed::Restrictions& restric
 
 }  // namespace
 
+// The locked zed reads terminal descriptions from the system's directories only: the variables that name
+// others (and HOME, for ~/.terminfo) are not in its own environment once it has kept the login's.
+void forgetTerminalDescriptionsOfTheUser() {
+  for (const char* name : {"TERMINFO", "TERMINFO_DIRS", "HOME"}) ::unsetenv(name);
+}
+
 int main(int argc, char** argv) {
   const zed::ZedOptions options = zed::parseZedOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!options.error.empty()) return usageError(options.error);
-  if (options.help || options.version) return showHelpOrVersion(options, argv[0]);
-  // The system setting is read at every start, as a login shell ("-zed") and for -c as well.
+  // The system setting is read at every start, as a login shell ("-zed") and for -c as well, and before any
+  // word is acted on: a locked user's words are refused, whatever they are.
   const std::optional<zed::Restrictions> restrictions =
-      zed::restrictionsOfThisRun(options, zed::kSystemSettingPath, std::cerr);
+      zed::restrictionsOfThisRun(options, zed::kSystemSettingPath, zed::systemAccounts(), std::cerr);
   if (!restrictions) return 1;
-  if (options.command) return zed::runCommandLine(options, *restrictions, std::cerr);
-  if (restrictions->locked)
-    if (std::optional<std::string> refusal = zed::lockedRefusal(options)) {
-      std::cerr << "zed: " << *refusal << '\n';
+  std::map<std::string, std::string> environment = zed::environmentMap(zed::hostEnvironmentEntries());
+  std::vector<std::string> switches = options.switches;
+  if (restrictions->locked) {
+    const std::string self = ownDirectory(argv[0]) + "/zed";
+    if (std::optional<std::string> refusal = zed::lockedRefusal(options, environment, self)) {
+      zed::SyslogSink sink;
+      const zed::Identity& who = restrictions->who;
+      zed::logRefusal(sink, who.account ? who.account->name : "", static_cast<unsigned>(who.uid), *refusal);
+      std::cerr << "zed: " << *refusal << "; use the menu\n";
       return 1;
     }
-  if (options.exportMenu || options.importMenu) return exportOrImport(options);
+    switches = zed::lockedMenuSwitches(restrictions->menu);
+    forgetTerminalDescriptionsOfTheUser();
+  } else {
+    if (!options.error.empty()) return usageError(options.error);
+    if (options.help || options.version) return showHelpOrVersion(options, argv[0]);
+    if (options.command) return zed::runCommandLine(options, std::cerr);
+    if (options.exportMenu || options.importMenu) return exportOrImport(options);
+  }
   // The menu's first start is forked now, before zed has done anything else; it waits to be told to start.
   const ReportPipe firstReport = openReportPipe();
-  zed::EarlyMenu early(zed::runMenuOnTerminal, options.switches, "zd-menu", {firstReport.read});
+  zed::EarlyMenu early(zed::runMenuOnTerminal, switches, "zd-menu", {firstReport.read});
   // A terminal that cannot show the menu is refused before anything starts.
-  std::map<std::string, std::string> environment = zed::environmentMap(zed::hostEnvironmentEntries());
   if (std::string refusal = terminalRefusal(environment); !refusal.empty()) {
     std::cerr << "zed: " << refusal << '\n';
     return 2;
   }
-  return runMenuLoop(options, *restrictions, std::move(environment), argv[0], early, firstReport);
+  return runMenuLoop(options, *restrictions, std::move(environment), switches, argv[0], early, firstReport);
 }

@@ -17,10 +17,10 @@ inline bool isDuration(const std::string& text) {
   return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The message of a syslog record from zed in authpriv at info ("<86>", the facility 10 times 8 plus the
-// priority 6), after "zed[PID]: "; nullopt for any other record. `pid` 0: any process.
+// The message of a syslog record from zed in authpriv at info or notice ("<86>", "<85>": the facility 10
+// times 8 plus the priority 6 or 5), after "zed[PID]: "; nullopt for any other record. `pid` 0: any process.
 inline std::optional<std::string> zedMessage(const std::string& record, pid_t pid = 0) {
-  if (record.rfind("<86>", 0) != 0) return std::nullopt;
+  if (record.rfind("<86>", 0) != 0 && record.rfind("<85>", 0) != 0) return std::nullopt;
   const size_t ident = record.find(" zed[");
   const size_t close = ident == std::string::npos ? ident : record.find("]: ", ident);
   if (close == std::string::npos) return std::nullopt;
