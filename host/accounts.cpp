@@ -39,7 +39,8 @@ Found<Account> account(Call call, const std::string& what) {
       buffer.resize(buffer.size() * 4);
       continue;
     }
-    if (result) out.value = accountOf(record);
+    if (result)
+      out.value = accountOf(record);
     else if (!notFound(e))
       out.error = "cannot look up " + what + ": " + std::strerror(e);
     return out;
@@ -58,7 +59,8 @@ Found<T> groupLookup(Call call, Take take, const std::string& what) {
       buffer.resize(buffer.size() * 4);
       continue;
     }
-    if (result) out.value = take(record);
+    if (result)
+      out.value = take(record);
     else if (!notFound(e))
       out.error = "cannot look up " + what + ": " + std::strerror(e);
     return out;
@@ -68,9 +70,8 @@ Found<T> groupLookup(Call call, Take take, const std::string& what) {
 }  // namespace
 
 Found<Account> accountNamed(const std::string& name) {
-  return account(
-      [&](passwd* r, char* b, size_t n, passwd** out) { return ::getpwnam_r(name.c_str(), r, b, n, out); },
-      "the user " + name);
+  return account([&](passwd* r, char* b, size_t n, passwd** out) { return ::getpwnam_r(name.c_str(), r, b, n, out); },
+                 "the user " + name);
 }
 
 Found<Account> accountWithId(uid_t uid) {
@@ -79,13 +80,15 @@ Found<Account> accountWithId(uid_t uid) {
 }
 
 Found<gid_t> groupNamed(const std::string& name) {
-  return groupLookup<gid_t>([&](::group* r, char* b, size_t n, ::group** out) { return ::getgrnam_r(name.c_str(), r, b, n, out); },
-               [](const ::group& g) { return g.gr_gid; }, "the group " + name);
+  return groupLookup<gid_t>(
+      [&](::group* r, char* b, size_t n, ::group** out) { return ::getgrnam_r(name.c_str(), r, b, n, out); },
+      [](const ::group& g) { return g.gr_gid; }, "the group " + name);
 }
 
 Found<std::string> groupNameOf(gid_t gid) {
-  return groupLookup<std::string>([&](::group* r, char* b, size_t n, ::group** out) { return ::getgrgid_r(gid, r, b, n, out); },
-               [](const ::group& g) { return std::string(g.gr_name ? g.gr_name : ""); }, "gid " + std::to_string(gid));
+  return groupLookup<std::string>(
+      [&](::group* r, char* b, size_t n, ::group** out) { return ::getgrgid_r(gid, r, b, n, out); },
+      [](const ::group& g) { return std::string(g.gr_name ? g.gr_name : ""); }, "gid " + std::to_string(gid));
 }
 
 std::vector<gid_t> groupsOf(const Account& a) {

@@ -122,6 +122,17 @@ int lastEnded = -1, lastEndSignal = 0;
 
 int signalThatEnded(int process) { return process == lastEnded ? lastEndSignal : 0; }
 
+int becomeProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& error) {
+  std::vector<std::string> words = arguments;
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  const int e = errno;
+  error = std::strerror(e);
+  return e == ENOENT ? 127 : 126;
+}
+
 std::optional<int> waitForHostProgram(int process, std::string& error) {
   int status = 0;
   pid_t waited;

@@ -31,6 +31,9 @@ std::optional<int> waitForHostProgram(int process, std::string& error);
 // The signal that ended `process` when it was the last one waitForHostProgram saw end, else 0: tells an exit
 // code above 128 from a signal.
 int signalThatEnded(int process);
+// Replaces this process with `program` (its argument vector `arguments`), as a shell's exec does. Returns only
+// when it cannot: 127 when there is no such program, else 126, with `error` saying why.
+int becomeProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
 // A program this process forked itself: the signals that end the launcher are passed on to it too until
 // waitForHostProgram has seen its end.
 void noteRunningProgram(int process);

@@ -96,7 +96,8 @@ TEST(RootPlaced, OnlyAFileRootPlacedWhereOnlyRootMayWriteIsOpened) {
       if (c.why.empty() && bytes != std::optional<std::string>("root's menu"))
         failed += c.path + ": not read: " + why + "\n";
       if (!c.why.empty() && (bytes || why != c.why || missing != c.missing))
-        failed += c.path + ": " + (bytes ? "read" : "refused as \"" + why + "\"") + (missing ? " (missing)" : "") + "\n";
+        failed +=
+            c.path + ": " + (bytes ? "read" : "refused as \"" + why + "\"") + (missing ? " (missing)" : "") + "\n";
     }
     return failed;
   });

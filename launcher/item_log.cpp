@@ -1,23 +1,20 @@
 #include "launcher/item_log.h"
 
-#include <syslog.h>
-#include <time.h>
-
+#include <chrono>
 #include <cstdio>
 
 #include "basis/cp437.h"
 #include "batch/program_starter.h"
 #include "frame/launcher.h"
+#include "host/host_process.h"
 #include "menudata/menu.h"
 
 namespace zed {
 
 namespace {
 
-double secondsSince(const timespec& start) {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The length of the UTF-8 character at `at`, or 0 when none begins there (a stray or overlong byte, a
@@ -63,9 +60,7 @@ int hexValue(char c) {
 
 }  // namespace
 
-SyslogSink::SyslogSink() { ::openlog("zed", LOG_PID, LOG_AUTHPRIV); }
-SyslogSink::~SyslogSink() { ::closelog(); }
-void SyslogSink::write(int priority, const std::string& message) { ::syslog(priority, "%s", message.c_str()); }
+void SyslogSink::write(int priority, const std::string& message) { log_.write(priority, message); }
 
 std::string logValue(const std::string& text) {
   std::string out = "\"";
@@ -171,7 +166,7 @@ void LoggingStarter::recordEnd(const Started& started, std::optional<int> code, 
   std::snprintf(seconds, sizeof seconds, "%.3f", secondsSince(started.at));
   fields.emplace_back("seconds", seconds);
   fields.insert(fields.end(), started.item.begin(), started.item.end());
-  sink_.write(LOG_INFO, logRecord(fields));
+  sink_.write(kLogInfo, logRecord(fields));
 }
 
 std::optional<int> LoggingStarter::start(const ProgramLaunch& launch) {
@@ -183,8 +178,8 @@ std::optional<ProgramStarter::Running> LoggingStarter::begin(const ProgramLaunch
   Started started{-1, describe(launch), {}};
   LogFields fields = whoFields("started", record_.user, record_.uid);
   fields.insert(fields.end(), started.item.begin(), started.item.end());
-  sink_.write(LOG_INFO, logRecord(fields));
-  ::clock_gettime(CLOCK_MONOTONIC, &started.at);
+  sink_.write(kLogInfo, logRecord(fields));
+  started.at = std::chrono::steady_clock::now();
   std::optional<Running> begun = inner_.begin(launch);
   if (!begun || begun->process < 0) {  // not started, or already run to its end
     recordEnd(started, begun ? begun->exitCode : std::nullopt, 0);
@@ -215,7 +210,7 @@ std::optional<int> LoggingStarter::finish(const Running& running) {
 void logRefusal(LogSink& sink, const std::string& user, unsigned uid, const std::string& why) {
   LogFields fields = whoFields("refused", user, uid);
   fields.emplace_back("why", why);
-  sink.write(LOG_NOTICE, logRecord(fields));
+  sink.write(kLogNotice, logRecord(fields));
 }
 
 std::string itemTitle(const std::string& menuFileBytes, int exitCode) {

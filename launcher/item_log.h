@@ -8,14 +8,14 @@
 // each long one cut to kMostFieldBytes, so that a system log that cuts long lines keeps what matters.
 #pragma once
 
-#include <time.h>
-
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "batch/batch_runner.h"
+#include "host/system_log.h"
 
 namespace zed {
 
@@ -26,16 +26,17 @@ inline constexpr size_t kMostFieldBytes = 300;
 class LogSink {
  public:
   virtual ~LogSink() = default;
-  // One record at a syslog priority (LOG_INFO ...).
+  // One record at a syslog priority (kLogInfo ...).
   virtual void write(int priority, const std::string& message) = 0;
 };
 
 // The system log through syslog(3).
 class SyslogSink : public LogSink {
  public:
-  SyslogSink();
-  ~SyslogSink() override;
   void write(int priority, const std::string& message) override;
+
+ private:
+  SystemLog log_;
 };
 
 // The record of `fields`, in their order; a long value (past kMostFieldBytes) is cut at a character and its
@@ -71,7 +72,7 @@ class LoggingStarter : public ProgramStarter {
   struct Started {
     int process;
     LogFields item;  // what the records say of it, after the status
-    timespec at;
+    std::chrono::steady_clock::time_point at;
   };
   LogFields describe(const ProgramLaunch& launch) const;
   void recordEnd(const Started& started, std::optional<int> code, int signal);

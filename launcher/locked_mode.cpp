@@ -1,11 +1,8 @@
 #include "launcher/locked_mode.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "host/descriptor_io.h"
 #include "host/host_file.h"
+#include "host/host_process.h"
 #include "host/root_placed.h"
 #include "launcher/launch_loop.h"
 
@@ -14,11 +11,6 @@ namespace zed {
 namespace {
 
 constexpr char kPlainPath[] = "/usr/local/bin:/usr/bin:/bin";
-
-std::string fileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A word as the refusal shows it: quoted, so that an empty one is seen.
 std::string shown(const std::string& word) { return "'" + word + "'"; }
@@ -125,13 +117,10 @@ std::string notUsedLine(const std::string& why) {
 int runCommandLine(const ZedOptions& options, std::ostream& err) {
   std::vector<std::string> words{"sh", "-c", *options.command};
   words.insert(words.end(), options.commandArguments.begin(), options.commandArguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  ::execv("/bin/sh", argv.data());
-  const int error = errno;
-  err << "zed: cannot start /bin/sh: " << std::strerror(error) << '\n';
-  return error == ENOENT ? 127 : 126;
+  std::string error;
+  const int code = becomeProgram("/bin/sh", words, error);
+  err << "zed: cannot start /bin/sh: " << error << '\n';
+  return code;
 }
 
 }  // namespace zed

@@ -17,8 +17,6 @@
 //                                        # groups' in the order written, then the top level
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
