@@ -1,5 +1,6 @@
 #include "host/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -29,6 +30,33 @@ std::string currentDirectory() {
   std::error_code error;
   std::string dir = std::filesystem::current_path(error).string();
   return error ? "" : dir;
+}
+
+std::vector<std::string> namesInDirectory(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(d)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<std::string> readSmallRegularFile(const std::string& path, size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  if (readToEndAndClose(fd, text, {}, limit + 1) != 0 || text.size() > limit) return std::nullopt;
+  return text;
 }
 
 int makeDirectories(const std::string& dir, std::string& failed) {

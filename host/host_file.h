@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/descriptor_io.h"
 
@@ -20,6 +21,15 @@ bool isDirectory(const std::string& path);
 bool exists(const std::string& path);
 // The process's current directory, or "" when it cannot be named.
 std::string currentDirectory();
+// The names of the entries of the directory `dir`, "." and ".." left out, in the order the directory gives
+// them; none when it cannot be read.
+std::vector<std::string> namesInDirectory(const std::string& dir);
+// Removes the file or link `path` (never a directory); whether it went.
+bool removeFile(const std::string& path);
+// The regular file `path` whole when it is one of at most `limit` bytes and no link; nullopt for anything
+// else (missing, a link, a pipe, a directory, too long, unreadable). For files of the user's own, such as
+// notes left for the next start, where a bad one is only passed over.
+std::optional<std::string> readSmallRegularFile(const std::string& path, size_t limit);
 
 // Makes the directory `dir` and each missing parent with mode 0700 (private to the user, as the base
 // directory rules ask). Returns 0, or the errno of the first that is no directory and cannot be made, with

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -132,6 +133,29 @@ TEST(HostFile, APipeGetsTheBytesInOnePieceAndNothingElseDoes) {
   writeToPipeWithoutWaiting(fd, "not a pipe");
   ::close(fd);
   EXPECT_EQ(dir.read("f"), "");
+}
+
+TEST(HostFile, ListsADirectoryRemovesFilesAndReadsOnlySmallRegularOnes) {
+  ScratchDir dir;
+  auto small = dir.write("notes/a.TXT", "a note");
+  dir.write("notes/b.TXT", std::string(100, 'x'));
+  ::mkdir((dir.str() + "/notes/sub").c_str(), 0700);
+  ASSERT_EQ(::symlink(small.c_str(), (dir.str() + "/notes/link.TXT").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir.str() + "/notes/fifo.TXT").c_str(), 0600), 0);
+  std::vector<std::string> names = namesInDirectory(dir.str() + "/notes");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.TXT", "b.TXT", "fifo.TXT", "link.TXT", "sub"}));
+  EXPECT_TRUE(namesInDirectory(dir.str() + "/missing").empty());
+
+  const std::string notes = dir.str() + "/notes/";
+  EXPECT_EQ(readSmallRegularFile(notes + "a.TXT", 6), "a note");
+  for (const char* refused : {"b.TXT", "link.TXT", "fifo.TXT", "sub", "missing"})
+    EXPECT_EQ(readSmallRegularFile(notes + refused, 99), std::nullopt) << refused;
+
+  EXPECT_TRUE(removeFile(notes + "link.TXT"));
+  EXPECT_TRUE(dir.exists("notes/a.TXT"));  // the link went, not what it named
+  EXPECT_FALSE(removeFile(notes + "sub"));
+  EXPECT_FALSE(removeFile(notes + "missing"));
 }
 
 }  // namespace

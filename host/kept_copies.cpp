@@ -1,13 +1,12 @@
 #include "host/kept_copies.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
 #include <utility>
+
+#include "host/host_file.h"
 
 namespace zed {
 
@@ -52,17 +51,12 @@ std::optional<std::pair<std::string, long>> copyOrder(const std::string& file, c
 
 std::vector<std::string> pruneCopies(const std::string& directory, const std::string& name, size_t keep) {
   std::map<std::pair<std::string, long>, std::vector<std::string>> copies;  // oldest first
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string file = entry->d_name;
-      if (auto order = copyOrder(file, name)) copies[*order].push_back(directory + "/" + file);
-    }
-    ::closedir(dir);
-  }
+  for (const std::string& file : namesInDirectory(directory))
+    if (auto order = copyOrder(file, name)) copies[*order].push_back(directory + "/" + file);
   std::vector<std::string> removed;
   for (auto it = copies.begin(); copies.size() > keep && it != copies.end(); it = copies.erase(it))
     for (const std::string& path : it->second)
-      if (::unlink(path.c_str()) == 0) removed.push_back(path);
+      if (removeFile(path)) removed.push_back(path);
   std::sort(removed.begin(), removed.end());
   return removed;
 }
