@@ -629,9 +629,10 @@ std::string BatchRunner::driveTrouble(char drive) const {
          "), which does not exist; the item was not started.";
 }
 
-// The item's directory (the current one) first, as DOS looks, then PATH. A file there that anyone but this
-// user or root may have put there stands in for no program of the same name on PATH; it runs only when
-// PATH has none. `denied` gets the first file of that name that this user may not run.
+// The item's directory (the current one) first, as DOS looks, then PATH. A file in the item's directory
+// (found there or through a PATH entry that names it) that anyone but this user or root may have put there
+// stands in for no program of the same name elsewhere on PATH; it runs only when PATH has none. `denied` gets the first
+// file of that name that this user may not run.
 std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& name, std::string* denied) {
   const HostDosView& view = dos_.view();
   std::vector<std::string> dirs{""};
@@ -668,7 +669,8 @@ std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& na
         continue;
       }
       Found found{candidate, *host, batch};
-      if (dir.empty() && !hasDirectory) {
+      // Judged by the host file itself: a PATH entry may name the item's directory too, under any name.
+      if (!hasDirectory && sameFile(parentOf(*host), view.currentHostDirectory())) {
         std::string why = plantedFile(*host);
         if (!why.empty()) {
           if (!skipped) {

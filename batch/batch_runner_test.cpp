@@ -645,6 +645,9 @@ TEST_F(BatchRunnerTest, AnotherUsersFileInASharedDirectoryNeverShadowsAProgramOn
       {"CD \\shared\r\nls", "E:\\bin", s + "/shared/LS.BAT" + skipped + "ls is taken from PATH.\nstarted /bin/ls"},
       {"CD \\team\r\nLS -l", "E:\\bin", s + "/team/LS.BAT" + skipped + "LS is taken from PATH.\nstarted /bin/ls"},
       {"CD \\shared\r\ndir", "E:\\bin", s + "/shared/dir.bat" + skipped + "dir is taken from PATH.\nbin dir ran\n"},
+      // PATH names the item's directory too, under another spelling: it is the same host file.
+      {"CD \\shared\r\nls", "e:\\SHARED;E:\\bin",
+       s + "/shared/LS.BAT" + skipped + "ls is taken from PATH.\nstarted /bin/ls"},
       // Nothing of that name on PATH: a team's own program in its team directory runs.
       {"CD \\team\r\nls", "E:\\nowhere", "team/LS.BAT ran\n"},
       {"CD \\shared\r\nls", "", "shared/LS.BAT ran\n"},
@@ -665,6 +668,32 @@ TEST_F(BatchRunnerTest, AnotherUsersFileInASharedDirectoryNeverShadowsAProgramOn
     });
     EXPECT_EQ(result, c.result);
   }
+}
+
+// With C: elsewhere (a shared directory), a directory on PATH that lies outside every drive is still named as
+// itself, never as C:'s root: the item's `ls` is the one on PATH, not the one another user planted in C:.
+TEST_F(BatchRunnerTest, WithCElsewhereAProgramOnPathOutsideTheDrivesIsNeverTheSharedDirectorysFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as other users";
+  constexpr uid_t kOther = 4242, kVictim = 4243;
+  const std::string s = scratch.str();
+  ::chmod(s.c_str(), 0755);
+  program("bin/ls");
+  scratch.mkdir("shared");
+  ::chmod((s + "/shared").c_str(), 01777);
+  program("shared/ls");
+  ::chown((s + "/shared/ls").c_str(), kOther, kOther);
+  const std::string result = asUser(kVictim, [&] {
+    scratch.write("shared/RUN.BAT", "@ECHO OFF\r\nls\r\n");
+    Dos dos(HostDosView({{'C', s + "/shared"}}, s + "/shared"), {{"PATH", s + "/bin"}}, "");
+    std::ostringstream out;
+    BatchRunner runner(dos, starter, out);
+    runner.runFile("C:\\RUN.BAT", {}, 0);
+    std::string text = out.str();
+    for (const ProgramLaunch& launch : starter.launches) text += "started " + launch.hostProgram.substr(s.size());
+    return text;
+  });
+  EXPECT_EQ(result, s + "/shared/ls was skipped: it belongs to another user (uid 4242), in a directory others may "
+                        "write; ls is taken from PATH.\nstarted /bin/ls");
 }
 
 // The commands of a pipe run at the same time: a first command that never ends by itself ends as soon as

@@ -83,6 +83,14 @@ HostDosView::HostDosView(std::map<char, std::string> drives, const std::string& 
     if (l >= 'A' && l <= 'Z' && !dir.empty()) drives_[l] = normalDirectory(dir);
   }
   if (!drives_.count('C')) drives_['C'] = std::string(1, '/');
+  // Every host directory has a DOS name of its own: where no drive is the host's root, the last free letter
+  // is, so that a directory outside the drives (on PATH, or where zed starts) is never named as another.
+  if (std::none_of(drives_.begin(), drives_.end(), [](const auto& d) { return d.second == "/"; }))
+    for (char l = 'Z'; l > 'C'; --l)
+      if (!drives_.count(l)) {
+        drives_[l] = std::string(1, '/');
+        break;
+      }
   for (auto& [letter, dir] : drives_) currentDirs_[letter] = {};
 
   // The host working directory as a drive and the host names below its root.

@@ -13,7 +13,8 @@ namespace zed {
 // the directory); a name that matches nothing keeps its spelling.
 class HostDosView {
  public:
-  // `drives` maps upper-case letters to host directories; C: is "/" unless given.
+  // `drives` maps upper-case letters to host directories; C: is "/" unless given, and where no drive is "/",
+  // the last free letter (Z: unless it is given) is.
   // `hostCwd` is the host working directory the current drive and directory start from.
   HostDosView(std::map<char, std::string> drives, const std::string& hostCwd);
 
@@ -65,7 +66,8 @@ class HostDosView {
     std::vector<std::string> names;  // host names from the drive's root
   };
   std::optional<Split> split(const std::string& dosPath) const;
-  // The drive whose directory is the longest leading part of a host directory (C: when none is).
+  // The drive whose directory is the longest leading part of a host directory (C: when none is, which only
+  // happens when all 26 letters name other directories).
   Split driveOf(const std::string& hostDir) const;
   std::string resolveNames(const std::string& root, const std::vector<std::string>& names, bool lastMayBeProgram) const;
 

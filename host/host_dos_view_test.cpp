@@ -141,11 +141,17 @@ TEST_F(HostDosViewTest, HostDirectoriesNamedByTheLongestDrive) {
   };
   for (const Case& c : cases) EXPECT_EQ(v.dosNameOf(c.hostDir), c.dos) << c.hostDir;
 
-  // With C: elsewhere, a directory under no drive is the root of C:.
+  // With C: elsewhere, the host's root is the last free letter, so that a directory under no drive given is
+  // never named as another: on PATH, or where zed starts.
   HostDosView moved({{'C', other.str()}}, "/usr/share");
-  EXPECT_EQ(moved.dosNameOf("/usr/share"), "C:\\");
-  EXPECT_EQ(moved.currentDirectoryText(), "C:\\");
+  EXPECT_EQ(moved.dosNameOf("/usr/share"), "Z:\\usr\\share");
+  EXPECT_EQ(moved.currentDirectoryText(), "Z:\\usr\\share");
+  EXPECT_EQ(moved.hostPath(moved.currentDirectoryText()), "/usr/share");
   EXPECT_EQ(moved.dosNameOf(other.str() + "/x"), "C:\\x");
+  EXPECT_EQ(moved.dosPathList("/usr/bin:" + other.str()), "Z:\\usr\\bin;C:\\");
+  HostDosView zTaken({{'C', other.str()}, {'Z', s.str()}}, "/");
+  EXPECT_EQ(zTaken.dosNameOf("/usr/bin"), "Y:\\usr\\bin");
+  EXPECT_EQ(zTaken.dosNameOf(s.str() + "/bin"), "Z:\\bin");
 }
 
 TEST_F(HostDosViewTest, PathListsInDosForm) {

@@ -201,14 +201,15 @@ TEST_F(MenuTextCommand, WhereTheFilesCannotGo) {
     EXPECT_EQ(r.status, c.status) << c.menuFile;
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
   }
-  // A directory outside every drive.
+  // A directory outside every drive, where all 26 letters name other directories (with a letter free, the
+  // host's root would be a drive of its own).
   scratch.mkdir("drive");
   scratch.mkdir("outside");
+  std::map<char, std::string> everyLetter;
+  for (char l = 'A'; l <= 'Z'; ++l) everyLetter[l] = scratch.str() + "/drive";
   std::istringstream in(good);
   std::ostringstream err;
-  EXPECT_EQ(
-      importMenuText("-", "outside/M.ZDL", HostPlace{{{'C', scratch.str() + "/drive"}}, scratch.str(), {}}, in, err),
-      1);
+  EXPECT_EQ(importMenuText("-", "outside/M.ZDL", HostPlace{everyLetter, scratch.str(), {}}, in, err), 1);
   EXPECT_EQ(err.str(), "zed: " + scratch.str() + "/outside/M.ZDL has no DOS name: it is under no drive (C: is " +
                            scratch.str() +
                            "/drive; ZED_DRIVE_C ... ZED_DRIVE_Z map them), or a name in it has a "
