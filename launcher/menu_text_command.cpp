@@ -42,19 +42,38 @@ std::string absoluteFrom(const std::string& hostPath, const std::string& current
   return p.lexically_normal().string();
 }
 
-// The whole of a host file, or nullopt with the reason in `problem`.
+// The most a menu text holds: a menu's twenty items in TOML are a few KB.
+constexpr size_t kMenuTextLimit = 1024 * 1024;
+
+std::string tooLarge(size_t limit) {
+  return "holds more than " + std::to_string(limit / 1024) + " KB, which no menu text does: it is not read";
+}
+
+// The whole of a host file of at most kMenuTextLimit bytes, or nullopt with the reason in `problem`.
 std::optional<std::string> readHostFile(const std::string& path, std::string& problem) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    problem = std::strerror(errno);
+  try {
+    std::optional<std::string> bytes = readWholeRegularFile(path, {}, kMenuTextLimit);
+    if (!bytes) problem = std::strerror(ENOENT);
+    return bytes;
+  } catch (const RuntimeError& e) {
+    problem = e.hostErrno == EFBIG ? tooLarge(kMenuTextLimit)
+              : e.hostErrno        ? std::strerror(e.hostErrno)
+                                   : "not a regular file";
     return std::nullopt;
   }
-  std::string bytes;
-  if (int e = readToEndAndClose(fd, bytes)) {
-    problem = std::strerror(e);
-    return std::nullopt;
+}
+
+// Standard input to its end, or to the first byte past kMenuTextLimit (`problem` then says so).
+std::string readLimited(std::istream& in, std::string& problem) {
+  std::string text;
+  char buffer[65536];
+  while (in && text.size() <= kMenuTextLimit) {
+    in.read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<size_t>(in.gcount()));
   }
-  return bytes;
+  if (in.bad()) problem = "cannot be read";
+  if (text.size() > kMenuTextLimit) problem = tooLarge(kMenuTextLimit);
+  return text;
 }
 
 // ".BAT" in the case of each letter of the menu file's extension: work.zdl goes with work.bat.
@@ -154,13 +173,14 @@ int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ost
     return kFailed;
   }
   try {
-    bytes = dos.readWholeFile(names->menuFile);
+    if (std::optional<WholeFile> file = dos.readTrustedFile(names->menuFile)) bytes = std::move(file->bytes);
   } catch (const RuntimeError& e) {
-    err << "zed: " << menuFile << ": " << wordsFor(e.number) << '\n';
+    err << "zed: " << menuFile << ": " << (e.hostErrno == EFBIG ? std::strerror(EFBIG) : wordsFor(e.number)) << '\n';
     return kFailed;
   }
   if (!bytes) {
-    err << "zed: " << menuFile << ": No such file or directory\n";
+    for (const std::string& line : dos.view().passedOver()) err << "zed: " << line << '\n';
+    if (dos.view().passedOver().empty()) err << "zed: " << menuFile << ": No such file or directory\n";
     return kFailed;
   }
   std::optional<Menu> menu = decodeMenuFile(*bytes);
@@ -195,8 +215,7 @@ int importMenuText(const std::string& textFile, const std::string& menuFile, con
   std::optional<std::string> text;
   std::string problem;
   if (fromInput) {
-    text = std::string(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) problem = "cannot be read";
+    text = readLimited(in, problem);
   } else {
     text = readHostFile(absoluteFrom(textFile, place.currentDirectory), problem);
   }
