@@ -82,7 +82,7 @@ std::string zedHelpText(const std::string& docDir) {
          "($ZED_MENUS, else ${XDG_DATA_HOME:-~/.local/share}/zed, where zed /N saves a\n"
          "new menu), then in each directory of PATH.\n"
          "  --dry-run  start nothing: only report what a chosen item would run\n"
-         "  --log      log each item; --locked  no editor, /N, --import or -c, logged\n"
+         "  --log      log each item; --locked  the menu only: no editor, switches, -c\n"
          "  --export FILE.ZDL       write the menu to standard output as text (TOML)\n"
          "  --import TEXT FILE.ZDL  write FILE.ZDL and FILE.BAT from TEXT (-: stdin)\n"
          "\n"

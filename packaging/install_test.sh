@@ -22,7 +22,7 @@ for f in bin/zed bin/zd-menu bin/zd-sim; do
   [ -x "$prefix/$f" ] || fail "missing program $f"
 done
 [ "$(readlink "$prefix/bin/zed_exe" 2>/dev/null)" = zd-menu ] || fail "bin/zed_exe is not a link to zd-menu"
-for f in share/doc/zed/READ-ZED.TXT share/man/man1/zed.1.gz share/man/man1/zd-menu.1.gz share/man/man1/zd-sim.1.gz; do
+for f in share/doc/zed/READ-ZED.TXT share/doc/zed/examples/ops.toml share/man/man1/zed.1.gz share/man/man1/zd-menu.1.gz share/man/man1/zd-sim.1.gz; do
   [ -s "$prefix/$f" ] || fail "missing $f"
 done
 [ "$(readlink "$prefix/share/man/man1/zed_exe.1.gz" 2>/dev/null)" = zd-menu.1.gz ] ||
@@ -32,6 +32,9 @@ done
 doc=$prefix/share/doc/zed
 "$prefix/bin/zed" --help | grep -qF "$doc" || fail "zed --help does not name $doc"
 gzip -dc "$prefix/share/man/man1/zed.1.gz" | grep -qF "$doc" || fail "zed(1) does not name $doc"
+# The example menu text is one zed takes.
+"$prefix/bin/zed" --import "$doc/examples/ops.toml" "$scratch/OPS.ZDL" && [ -s "$scratch/OPS.ZDL" ] &&
+  [ -s "$scratch/OPS.BAT" ] || fail "zed --import does not take $doc/examples/ops.toml"
 
 # The manifest: everything under the prefix, and every file and link there.
 grep -v "^$prefix/" "$scratch/listed" | sed 's/^/outside the prefix: /'
@@ -45,6 +48,6 @@ left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after removing the manifest's files: $left"
 # The directories that stay are the ones README names for a prefix of its own.
 dirs=$(cd "$prefix" && find . -mindepth 1 -type d | sort | tr '\n' ' ')
-[ "$dirs" = "./bin ./share ./share/doc ./share/doc/zed ./share/man ./share/man/man1 " ] ||
+[ "$dirs" = "./bin ./share ./share/doc ./share/doc/zed ./share/doc/zed/examples ./share/man ./share/man/man1 " ] ||
   fail "the directories left are not those README names: $dirs"
 exit $status

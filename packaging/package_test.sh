@@ -39,6 +39,8 @@ drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/zed/
 -rw-r--r-- root/root ./usr/share/doc/zed/READ-ZED.TXT
+drwxr-xr-x root/root ./usr/share/doc/zed/examples/
+-rw-r--r-- root/root ./usr/share/doc/zed/examples/ops.toml
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/zd-menu.1.gz

@@ -1,0 +1,109 @@
+#!/bin/sh
+# The README's recipe for a locked login shell, word for word, on zed as the Debian package installs it (deb:
+# /usr/bin/zed) or as cmake --install does (install: /usr/local/bin/zed), in a mount namespace of its own where
+# /etc, /usr (or /usr/local), /home and /root are overlays or scratch file systems: the machine's own are not
+# touched. Then the user it locks: su gives them the menu and runs no command line, zed is not in /etc/shells,
+# nothing in their home is root's, and leaving the menu says nothing that does not concern them.
+#   deploy_test.sh BUILD-DIRECTORY deb|install      (exit 77, skipped, where root or a tool it needs is missing)
+set -eu
+build=$1
+mode=$2
+readme=$(dirname "$0")/../README.md
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: needs root (a mount namespace, an account made for the test)"
+  exit 77
+fi
+for tool in unshare tmux su useradd usermod cpack dpkg-deb; do
+  if ! command -v $tool >/dev/null 2>&1; then
+    echo "skipped: no $tool here"
+    exit 77
+  fi
+done
+if [ -z "${ZED_DEPLOY_NAMESPACE:-}" ]; then
+  ZED_DEPLOY_NAMESPACE=1 exec unshare --mount --propagation private sh "$0" "$@"
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zed-deploy.XXXXXX")
+mount -t tmpfs -o mode=700 tmpfs "$scratch"
+trap 'tmux -L "zed-deploy-$$" kill-server 2>/dev/null || true' EXIT
+overlay() {
+  mkdir -p "$scratch/$2/upper" "$scratch/$2/work"
+  mount -t overlay overlay -o "lowerdir=$1,upperdir=$scratch/$2/upper,workdir=$scratch/$2/work" "$1"
+}
+status=0
+fail() { echo "$*"; status=1; }
+
+overlay /etc etc
+mount -t tmpfs -o mode=755 tmpfs /home
+mount -t tmpfs -o mode=700 tmpfs /root
+export HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+case $mode in
+  deb)
+    (cd "$build" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; exit 1; }
+    dpkg-deb -x "$scratch"/out/zed_*.deb "$scratch/package"
+    overlay /usr usr
+    cp -a "$scratch/package/usr/." /usr/
+    expected=/usr/bin/zed
+    ;;
+  install)
+    manifest=$build/install_manifest.txt
+    [ ! -e "$manifest" ] || cp -p "$manifest" "$scratch/kept-manifest"
+    overlay /usr/local usr-local
+    cmake --install "$build" --prefix /usr/local >/dev/null
+    if [ -e "$scratch/kept-manifest" ]; then cp -p "$scratch/kept-manifest" "$manifest"; else rm -f "$manifest"; fi
+    expected=/usr/local/bin/zed
+    ;;
+  *) echo "deb or install, not $mode"; exit 2 ;;
+esac
+[ "$(command -v zed)" = "$expected" ] || fail "zed is $(command -v zed), not $expected"
+useradd -m -s /bin/bash op
+
+# The recipe: the two shell blocks of the README's locked menu section, as they stand.
+awk '/^## A locked menu for operators/ { on = 1 } /^## / && !/locked menu/ { on = 0 }
+     on && /^```sh$/ { block = 1; next } block && /^```$/ { block = 0; next } block { print }' "$readme" \
+  >"$scratch/recipe.sh"
+grep -q 'usermod -s' "$scratch/recipe.sh" || { echo "no recipe found in README.md"; exit 1; }
+mkdir -p /etc/ssh
+if ! sh -eu "$scratch/recipe.sh" >"$scratch/recipe.log" 2>&1; then
+  cat "$scratch/recipe.log"
+  echo "the recipe failed"
+  exit 1
+fi
+[ "$(getent passwd op | cut -d: -f7)" = "$expected" ] || fail "op's shell is $(getent passwd op | cut -d: -f7)"
+grep -qx "$expected" /etc/shells && fail "zed was put in /etc/shells"
+tail -4 /etc/ssh/sshd_config | grep -qx "    ForceCommand $expected" || fail "no ForceCommand $expected for op"
+if command -v sshd >/dev/null 2>&1 && [ -e /etc/ssh/ssh_host_ed25519_key ]; then
+  sshd -t || fail "sshd -t refuses the configuration with the recipe's block"
+fi
+
+# A command line, also an empty argument before a switch, is refused by zed itself, with exit status 1.
+for words in "-c id" "-- '' /N"; do
+  out=$(eval "su - op $words" 2>&1) && fail "su - op $words ran: $out"
+  case $out in *"zed: this menu is locked: "*) ;; *) fail "su - op $words: $out" ;; esac
+done
+
+# The menu, as op logs in: an item of the example runs, ESC ends the session, and what is said then is
+# only what concerns op.
+t="tmux -L zed-deploy-$$ -f /dev/null"
+$t new-session -d -x 80 -y 25 -e TERM=xterm "su - op; echo SU-EXIT \$?; sleep 600"
+waitfor() {
+  i=0
+  while [ $i -lt 100 ]; do
+    $t capture-pane -p -t 0 | grep -qF "$1" && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
+waitfor "Disk space" || fail "no menu for op: $($t capture-pane -p -t 0)"
+$t send-keys -t 0 Enter
+waitfor "Press space bar to return to menu." || fail "the item did not run: $($t capture-pane -p -t 0)"
+$t send-keys -t 0 Space
+waitfor "Disk space" || fail "no menu after the item: $($t capture-pane -p -t 0)"
+$t send-keys -t 0 Escape
+waitfor "SU-EXIT 0" || fail "the session did not end: $($t capture-pane -p -t 0)"
+$t capture-pane -p -t 0 | grep -F "zed:" && fail "zed said something at the end of op's session"
+
+owned=$(find /home/op -user root)
+[ -z "$owned" ] || fail "root's files in op's home: $owned"
+exit $status
