@@ -13,6 +13,7 @@ Pc::Pc() {
 
 void Pc::setVideoMode(int) {
   focus_ = {};
+  typing_ = false;
   spareRows_.clear();
   for (int i = 0; i < kVideoBytes; i += 2) {
     video[i] = ' ';

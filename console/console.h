@@ -31,7 +31,7 @@ class Console {
   void resetVideo();  // mode 6, then the 80x25 text mode, cleared
 
   // What the screen on show tells the PC of itself (Pc::setFocus, Pc::setSpareRows).
-  void setFocus(int row, int column) { pc_.setFocus(row, column); }
+  void setFocus(int row, int column, bool typing = false) { pc_.setFocus(row, column, typing); }
   void setSpareRows(std::initializer_list<int> rows) { pc_.setSpareRows(rows); }
 
   int cursorRow() const { return row_; }

@@ -59,7 +59,13 @@ class Pc {
 
   // Where the screen on show has its focus (the highlighted title, the current field, the chosen line), row
   // 1-25 and column 1-80; 0, 0 for none. The terminal rests its hidden cursor there, for screen readers.
-  void setFocus(int row, int column) { focus_ = {row, column}; }
+  // `typing`: text is typed there (a field or a name being edited), so that a character stays a character
+  // even where a terminal gives it for Alt and a key (Alt-E as "å").
+  void setFocus(int row, int column, bool typing = false) {
+    focus_ = {row, column};
+    typing_ = typing;
+  }
+  bool typing() const { return typing_; }
   struct Cell {
     int row = 0, column = 0;
     bool operator==(const Cell&) const = default;
@@ -84,6 +90,7 @@ class Pc {
 
  private:
   Cell focus_;
+  bool typing_ = false;
   std::function<void()> hangUpHook_;
   std::vector<int> spareRows_;
 };

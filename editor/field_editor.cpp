@@ -121,7 +121,7 @@ std::string runLineEditor(Console& con, const std::string& oldText, int first, i
   }
 
   for (;;) {
-    con.setFocus(kEditRow, std::min(ed.cursor, kScreenColumns));
+    con.setFocus(kEditRow, std::min(ed.cursor, kScreenColumns), true);
     std::string key = con.readKeyNoWait();
     if (con.discardCtrlKey() || key.empty() || key == std::string(1, '\0')) {
       ed.cursorStep();

@@ -104,7 +104,7 @@ bool enterNewName(Program& p) {
   con.setColors(7, 0);
 
   for (;;) {
-    con.setFocus(kNameRow, std::min(column, kNameFullColumn - 1));
+    con.setFocus(kNameRow, std::min(column, kNameFullColumn - 1), true);
     std::string key = con.readKeyNoWait();
     int code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
     if (code == '\r' && !name.empty()) {

@@ -15,8 +15,10 @@ namespace {
 void check(const std::vector<TerminalEvent>& events) {
   for (const TerminalEvent& e : events) {
     if (e.kind == TerminalEvent::Kind::Key) {
-      const std::string& k = e.key.key;
-      if (!(k.size() == 1 || (k.size() == 2 && k[0] == '\0'))) abort();
+      const std::string &k = e.key.key, &alt = e.key.eighthBitAlt;
+      // One character or NUL + scan code; no character, for one the PC lacks, only with its Alt key.
+      if (!(k.size() == 1 || (k.size() == 2 && k[0] == '\0') || (k.empty() && !alt.empty()))) abort();
+      if (!alt.empty() && !(alt.size() == 2 && alt[0] == '\0')) abort();
     } else if (e.buttons < 0 || e.buttons > 7) {
       abort();
     }

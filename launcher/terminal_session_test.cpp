@@ -222,6 +222,38 @@ TEST_F(TerminalSession, TryZedLeavesTheHomeAsItWasAndItsLastLinesStayTrue) {
   }
 }
 
+// A terminal that sends Alt+key with the eighth bit set (an xterm as it comes, and tmux in it) types Alt-E
+// as "å": on the menu, in the editor's choice of field and in its dialogs that is Alt-E; in a field being
+// edited it is the character. Alt-C as "ã", which the PC has no character for, opens the colour editor from
+// the choice of field and types nothing in a field.
+TEST_F(TerminalSession, AltSentAsTheEighthBitIsAltWhereNoTextIsTyped) {
+  const std::vector<int> aRing = {0xc3, 0xa5}, aTilde = {0xc3, 0xa3}, nTilde = {0xc3, 0xb1};  // Alt-E, -C, -Q
+  const std::string menuFile = scratch.read("menus/DEFLTMNU.ZDL");
+  auto t = start();
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->bytes(aRing);
+  ASSERT_TRUE(t->waitForText("Press Alt-Q to quit.")) << t->screen();
+  t->keys({"Enter"});
+  ASSERT_TRUE(t->waitForText("Press ESC to abort.")) << t->screen();
+  t->bytes(aRing);
+  t->bytes(aTilde);
+  t->bytes({'!'});
+  ASSERT_TRUE(t->waitForText("Title >å!y hello")) << t->screen();
+  t->keys({"Escape"});
+  ASSERT_TRUE(t->waitForText("Press Alt-Q to quit.")) << t->screen();
+  t->bytes(aTilde);
+  ASSERT_TRUE(t->waitForText("Border Colors")) << t->screen();
+  t->keys({"Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(t->waitForText("Press Alt-Q to quit.")) << t->screen();
+  t->bytes(nTilde);
+  ASSERT_TRUE(t->waitForText("Quit        discard changes")) << t->screen();
+  t->keys({"Enter"});
+  ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();
+  t->keys({"Escape"});
+  EXPECT_TRUE(t->waitForText("ZED-EXIT 0")) << t->screen();
+  EXPECT_EQ(scratch.read("menus/DEFLTMNU.ZDL"), menuFile);
+}
+
 TEST_F(TerminalSession, ArrowsAndEnterRunAnItemInItsOwnDirectoryAndTheMenuComesBack) {
   auto t = start();
   ASSERT_TRUE(t->waitFor(menuShown)) << t->screen();

@@ -32,18 +32,11 @@ std::optional<DosKey> characterKey(char32_t c) {
   }
   if (c < 32) return plain(static_cast<int>(c), true);  // Ctrl+letter and the other control codes
   auto code = unicodeToCp437(c);
-  if (!code) return std::nullopt;  // no such character on the PC
-  return plain(*code);
-}
-
-// Alt with a letter or a key of the top row; nullopt for a character the PC has no Alt key for.
-std::optional<DosKey> altKey(unsigned char c) {
-  if (int letter = key::letterScanCode(static_cast<char>(c))) return extended(letter);
-  if (c >= '1' && c <= '9') return extended(scan::kAlt1 + c - '1');
-  if (c == '0') return extended(scan::kAlt0);
-  if (c == '-') return extended(scan::kAltMinus);
-  if (c == '=') return extended(scan::kAltEquals);
-  return std::nullopt;
+  std::optional<DosKey> alt = eighthBitAltKey(c);
+  if (!code && !alt) return std::nullopt;  // no such character on the PC
+  DosKey k = code ? plain(*code) : DosKey{};
+  if (alt) k.eighthBitAlt = alt->key;
+  return k;
 }
 
 // The terminal's modifier parameter (1 none, then 1 + the sum of the modifier bits and 8 for Meta), with
@@ -248,7 +241,7 @@ void TerminalDecoder::escape(unsigned char b, std::vector<TerminalEvent>& out) {
     startCharacter(b, true, out);  // Alt with a character beyond ASCII: the PC has no such key
     return;
   }
-  if (auto k = altKey(b)) key(*k, out);
+  if (auto k = altKeyOf(b)) key(*k, out);
 }
 
 void TerminalDecoder::csi(unsigned char b, std::vector<TerminalEvent>& out) {

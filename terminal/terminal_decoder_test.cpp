@@ -22,6 +22,13 @@ Ev ext(int scan, bool ctrl = false) {
   return Ev::keyEvent({std::string(1, '\0') + static_cast<char>(scan), ctrl, false});
 }
 Ev ch(int c, bool ctrl = false) { return Ev::keyEvent({std::string(1, static_cast<char>(c)), ctrl, false}); }
+// A character that stands for an Alt key too, where the terminal sends Alt with the eighth bit (é for Alt-I);
+// `c` 0 for one the PC has no character for.
+Ev highHalf(int c, int altScan) {
+  DosKey k = c ? DosKey{std::string(1, static_cast<char>(c))} : DosKey{};
+  k.eighthBitAlt = std::string(1, '\0') + static_cast<char>(altScan);
+  return Ev::keyEvent(k);
+}
 Ev insertKey() { return Ev::keyEvent({std::string(1, '\0') + static_cast<char>(82), false, true}); }
 Ev mouse(int column, int row, int buttons) { return Ev::mouseEvent(column, row, buttons); }
 const Ev kEscKey = ch(27);
@@ -46,7 +53,10 @@ std::string describe(const std::vector<Ev>& events) {
     } else {
       s += "[";
       for (unsigned char c : e.key.key) s += std::to_string(c) + " ";
-      s += (e.key.ctrl ? "ctrl" : "") + std::string(e.key.toggleInsert ? "ins" : "") + "]";
+      s += (e.key.ctrl ? "ctrl" : "") + std::string(e.key.toggleInsert ? "ins" : "");
+      if (!e.key.eighthBitAlt.empty())
+        s += "alt " + std::to_string(static_cast<unsigned char>(e.key.eighthBitAlt.back()));
+      s += "]";
     }
   }
   return s;
@@ -73,8 +83,12 @@ TEST(TerminalDecoder, BytesBecomeThePcsKeysAndMouseReports) {
       {"Tab", {"\t"}, {ch(9)}},
       {"Ctrl+letter is its control code with Ctrl", {"\x01\x03\x1a"}, {ch(1, true), ch(3, true), ch(26, true)}},
       {"Ctrl+Space arrives as NUL", {std::string(1, '\0')}, {ch(' ', true)}},
-      {"UTF-8 characters in code page 437", {"\xc3\xa9\xe2\x96\x88\xe2\x95\x94"}, {ch(130), ch(219), ch(201)}},
-      {"a Nordic keyboard's a-ring", {"\xc3\xa5"}, {ch(0x86)}},
+      {"UTF-8 characters in code page 437",
+       {"\xc3\xa9\xe2\x96\x88\xe2\x95\x94"},
+       {highHalf(130, 23), ch(219), ch(201)}},
+      {"a Nordic keyboard's a-ring, or Alt-E with the eighth bit", {"\xc3\xa5"}, {highHalf(0x86, 18)}},
+      {"Alt-C with the eighth bit: an a with a tilde, which the PC lacks", {"\xc3\xa3"}, {highHalf(0, 46)}},
+      {"a character beyond Latin-1 the PC lacks", {"\xe2\x82\xac"}, {}},
       {"characters code page 437 lacks are dropped", {"\xe2\x82\xac\xf0\x9f\x98\x80x"}, {ch('x')}},
       {"bytes that are no UTF-8 are dropped", {"\xff\x80\xc3x\xe2\x95"}, {ch('x')}},
       {"a character split across reads", {"\xe2", "\x95", "\x94"}, {ch(201)}},
@@ -162,7 +176,7 @@ TEST(TerminalDecoder, CharactersComeInTheLocalesSet) {
       "\xe5\xe9"
       "a\x1b"
       "e");
-  EXPECT_EQ(got, (std::vector<Ev>{ch(0x86), ch(130), ch('a'), ext(18)})) << describe(got);
+  EXPECT_EQ(got, (std::vector<Ev>{highHalf(0x86, 18), highHalf(130, 23), ch('a'), ext(18)})) << describe(got);
 }
 
 // Complete sequences that mean no PC key: each is dropped whole, and the key after it is that key alone.
@@ -288,7 +302,9 @@ TEST(TerminalDecoder, AnyBytesGiveWellFormedEvents) {
     }
     for (const Ev& e : events) {
       if (e.kind == Ev::Kind::Key)
-        ASSERT_TRUE(e.key.key.size() == 1 || (e.key.key.size() == 2 && e.key.key[0] == '\0')) << describe(events);
+        ASSERT_TRUE(e.key.key.size() == 1 || (e.key.key.size() == 2 && e.key.key[0] == '\0') ||
+                    (e.key.key.empty() && e.key.eighthBitAlt.size() == 2))
+            << describe(events);
       else
         ASSERT_TRUE(e.buttons >= 0 && e.buttons <= 7) << describe(events);
     }

@@ -105,11 +105,14 @@ void TerminalInput::setBlind(bool blind) {
   s.mouseQueue.dropWaiting();
 }
 
-std::optional<DosKey> TerminalInput::nextKey() {
-  if (s_->keys.empty()) return std::nullopt;
-  DosKey key = s_->keys.front();
-  s_->keys.pop_front();
-  return key;
+std::optional<DosKey> TerminalInput::nextKey(bool typing) {
+  while (!s_->keys.empty()) {
+    DosKey key = s_->keys.front();
+    s_->keys.pop_front();
+    if (!typing && !key.eighthBitAlt.empty()) return DosKey{key.eighthBitAlt};
+    if (!key.key.empty()) return key;  // else a character for Alt that the PC has no letter for: no text
+  }
+  return std::nullopt;
 }
 
 std::string TerminalInput::enterFullScreen() {

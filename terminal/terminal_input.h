@@ -35,8 +35,9 @@ class TerminalInput {
   // The terminal has gone (its other end closed, or SIGHUP came): nothing can be shown or read any more.
   bool hungUp() const;
 
-  // The next key read, if any.
-  std::optional<DosKey> nextKey();
+  // The next key read, if any. Unless `typing` (the screen takes text there), a character that a terminal
+  // sending Alt+key with the eighth bit set gives for an Alt key is that Alt key.
+  std::optional<DosKey> nextKey(bool typing = false);
   bool keysWaiting() const;
 
   bool mouse() const;

@@ -43,6 +43,20 @@ std::optional<DosKey> modifiedCursorKey(const std::string& base, int modifier) {
   return std::nullopt;
 }
 
+std::optional<DosKey> altKeyOf(unsigned char c) {
+  if (int letter = key::letterScanCode(static_cast<char>(c))) return extended(letter);
+  if (c >= '1' && c <= '9') return extended(scan::kAlt1 + c - '1');
+  if (c == '0') return extended(scan::kAlt0);
+  if (c == '-') return extended(scan::kAltMinus);
+  if (c == '=') return extended(scan::kAltEquals);
+  return std::nullopt;
+}
+
+std::optional<DosKey> eighthBitAltKey(char32_t c) {
+  if (c < 0xA0 || c > 0xFF) return std::nullopt;
+  return altKeyOf(static_cast<unsigned char>(c - 0x80));
+}
+
 void KeyboardFlags::keyRead(const DosKey& key) {
   if (ctrlFromKey_) value_ &= static_cast<uint8_t>(~keyflag::kCtrl);
   ctrlFromKey_ = false;

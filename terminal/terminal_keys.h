@@ -1,5 +1,6 @@
-// Keys as the PC's keyboard gives them: the DOS key codes of the cursor keys with their modifiers, and the
-// keyboard flag byte's Ctrl, Insert and lock bits as keys and lock lights change them.
+// Keys as the PC's keyboard gives them: the DOS key codes of the cursor keys with their modifiers and of Alt
+// with a letter or digit, and the keyboard flag byte's Ctrl, Insert and lock bits as keys and lock lights change
+// them.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct DosKey {
   std::string key;            // one character, or NUL + scan code
   bool ctrl = false;          // pressed with Ctrl: the Ctrl-held bit is set when it is read
   bool toggleInsert = false;  // the Insert key toggles the Insert bit
+  // A character that a terminal sending Alt+key with the eighth bit set gives for an Alt key (Alt-E as "å"):
+  // that Alt key, which it is wherever no text is typed. `key` is empty for such a character the PC lacks.
+  std::string eighthBitAlt = {};
 
   bool operator==(const DosKey&) const = default;
 };
@@ -26,6 +30,13 @@ struct DosKey {
 // "kLFT", "kRIT", "kHOM", "kEND", "kPRV", "kNXT", "kIC", "kDC"; `modifier` 1-8 as terminals count them
 // (1 none, 2 Shift, 3 Alt, 5 Ctrl, ...). nullopt for another base or modifier.
 std::optional<DosKey> modifiedCursorKey(const std::string& base, int modifier);
+
+// Alt with a letter, a digit, '-' or '=' (the keys the PC has an Alt form of); nullopt for another character.
+std::optional<DosKey> altKeyOf(unsigned char c);
+
+// The Alt key that a terminal sending Alt+key as the key with its eighth bit set types as `c` (Alt-E as "å":
+// Latin-1's upper half is ASCII with the eighth bit set); nullopt for any other character.
+std::optional<DosKey> eighthBitAltKey(char32_t c);
 
 // The keyboard flag byte as the keys change it.
 class KeyboardFlags {

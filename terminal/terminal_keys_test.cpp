@@ -30,6 +30,41 @@ TEST(ModifiedCursorKey, CtrlAndAltGiveTheirOwnScanCodes) {
   }
 }
 
+// A terminal that sends Alt+key as the key with its eighth bit set types Latin-1's upper half: each
+// character there whose lower seven bits are a key with an Alt form stands for that Alt key.
+TEST(EighthBitAltKey, TheUpperHalfOfLatin1StandsForAltWithTheKeyBelowIt) {
+  struct Case {
+    const char* what;
+    char32_t typed;
+    std::optional<DosKey> alt;
+  };
+  const Case cases[] = {
+      {"å, Alt-e", U'å', ext(18)},
+      {"Å, Alt-E with Shift", U'Å', ext(18)},
+      {"ñ, Alt-q", U'ñ', ext(16)},
+      {"é, Alt-i", U'é', ext(23)},
+      {"ã, Alt-c, which the PC has no character for", U'ã', ext(46)},
+      {"ð, Alt-p, which the PC has no character for", U'ð', ext(25)},
+      {"±, Alt-1", U'±', ext(120)},
+      {"°, Alt-0", U'°', ext(129)},
+      {"½, Alt-=", U'½', ext(131)},
+      {"the soft hyphen, Alt--", U'\u00AD', ext(130)},
+      {"¡, Alt-! has no PC key", U'¡', std::nullopt},
+      {"ª, Alt-* has no PC key", U'ª', std::nullopt},
+      {"ÿ, Alt-DEL has no PC key", U'ÿ', std::nullopt},
+      {"the last control character", U'\u009F', std::nullopt},
+      {"a box-drawing character is no Latin-1", U'│', std::nullopt},
+      {"a plain letter", U'e', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(eighthBitAltKey(c.typed), c.alt);
+  }
+  EXPECT_EQ(altKeyOf('e'), ext(18));
+  EXPECT_EQ(altKeyOf('E'), ext(18));
+  EXPECT_EQ(altKeyOf('!'), std::nullopt);
+}
+
 TEST(KeyboardFlags, CtrlIsLetGoAtTheNextKeyAndInsertToggles) {
   DosKey insert = ext(82);
   insert.toggleInsert = true;

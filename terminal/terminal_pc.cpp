@@ -163,7 +163,7 @@ std::string TerminalPc::readKey() {
     s.dos.closeAll();
     throw ProgramEnd{kLeaveExitCode};
   }
-  std::optional<DosKey> key = s.input.nextKey();
+  std::optional<DosKey> key = s.input.nextKey(typing());
   if (key && s.noEditor && key->key == key::kAltE) key.reset();
   if (!key) {
     s.noteEmptyRead(*this);
