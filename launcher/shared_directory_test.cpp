@@ -1,7 +1,10 @@
 // A menu in a directory every user may write (mode 1777), and another user who plants files there to
 // steer the owner's zed: journals that name other files, a huge journal, pipes, links and empty files. Each
 // of zed's operations on the menu (the menu program's load and save, export, import, a launch) leaves every
-// file of the owner's as it was, byte for byte. As root, the two users are switched to by number.
+// file of the owner's as it was, byte for byte. Another spelling of the menu, a menu only another user has
+// there, and a launch batch a team member swapped are neither taken nor run. As root, the users are switched
+// to by number.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/commit_journal.h"
 #include "testsupport/child_process.h"
@@ -204,6 +208,35 @@ class SharedMenuTest : public ::testing::Test {
     }
   }
 
+  // Runs `body` as `uid` with the groups `groups` (its own first), in a forked child; its exit code.
+  static int asMember(uid_t uid, const std::vector<gid_t>& groups, const std::function<int()>& body) {
+    return runForked({},
+                     [&] {
+                       ::umask(002);  // a team's files are the group's to write
+                       if (::setgroups(groups.size(), groups.data()) != 0 ||
+                           ::setresgid(groups[0], groups[0], groups[0]) != 0 || ::setresuid(uid, uid, uid) != 0)
+                         return 255;
+                       return body();
+                     })
+        .exitCode;
+  }
+
+  // The owner (in the group `team` too) chooses the first item of the menu `switches` name in `dir` in a dry
+  // run of zed in a terminal of its own, answers its pause with a space and leaves with ESC: what zed said.
+  std::string ownersLaunch(const std::string& dir, const std::string& switches, gid_t team = kOwner) const {
+    const std::string said = home + "/said";
+    const int code = asMember(kOwner, {kOwner, team}, [&] {
+      const std::string typed = "sleep 1; printf '\\r'; sleep 1; printf ' '; sleep 1; printf '\\033'; sleep 1";
+      ChildResult r = asOwner(
+          {"/bin/sh", "-c",
+           "(" + typed + ") | (cd \"$0\" && exec timeout 60 script -qec \"$1 --dry-run " + switches + "\" /dev/null)",
+           dir, programs / "zed"});
+      std::ofstream(said) << r.out << r.err;
+      return 0;
+    });
+    return code == 0 ? readFile(said) : "could not switch to the owner";
+  }
+
   // The owner may not reach the build tree (a clone in root's 0700 home): the programs run from copies.
   const ReachableCopies programs{{std::string(ZED_BINARY_DIR) + "/bin/zed",
                                   std::string(ZED_BINARY_DIR) + "/bin/zd-menu",
@@ -252,6 +285,80 @@ TEST_F(SharedMenuTest, AJournalLeftAloneIsNamedInOneLine) {
     EXPECT_EQ(end.exitCode, 0);
     EXPECT_EQ(readFile(home + "/err"), "zed: " + journal + ": left alone (another user's unfinished journal)\n");
   }
+}
+
+// Another user's copy of the menu under another spelling (the one a user types on Linux) is not the menu a
+// launch shows or runs, and a menu only another user has there is passed over, and said.
+TEST_F(SharedMenuTest, AnotherSpellingOfTheMenuIsNeverTakenInALaunch) {
+  std::string theirs = menuText;
+  theirs.replace(theirs.find("file = \"bash\""), 13, "file = \"date\"");
+  // Made in a directory of the other user's own, then copied in: through zed, a name in another case would
+  // be the owner's file.
+  const std::string made = root.str() + "/made";
+  fs::create_directory(made);
+  ASSERT_EQ(::chown(made.c_str(), kOther, kOther), 0);
+  ASSERT_EQ(runForked({false, false, kOther},
+                      [&] {
+                        if (asOwner({programs / "zed", "--import", "-", made + "/X.ZDL"}, theirs).status != 0) return 1;
+                        for (const char* to : {"/defltmnu", "/OTHER"})
+                          for (const char* ext : {".ZDL", ".BAT"}) fs::copy_file(made + "/X" + ext, shared + to + ext);
+                        return 0;
+                      })
+                .exitCode,
+            0);
+  ASSERT_TRUE(fs::exists(shared + "/defltmnu.BAT"));
+  const std::map<std::string, std::string> before = ownersFiles();
+  const std::string spelled = ownersLaunch(shared, "/Z /S defltmnu");
+  EXPECT_NE(spelled.find("Program line: bash"), std::string::npos) << spelled;
+  EXPECT_EQ(spelled.find("Program line: date"), std::string::npos) << spelled;
+  const std::string only = ownersLaunch(shared, "/Z /S OTHER");
+  EXPECT_NE(only.find("zed: " + shared +
+                      "/OTHER.ZDL was passed over: it belongs to uid 4243, neither to you nor to "
+                      "root, in a directory users outside your groups may write"),
+            std::string::npos)
+      << only;
+  EXPECT_EQ(only.find("Program line"), std::string::npos) << only;
+  EXPECT_EQ(ownersFiles(), before);
+}
+
+// In a directory of the owner's team (2775), another member swaps the launch batch: the item is not run, and
+// zed names the file, its owner and the way to write it anew; after the owner's save, it runs again.
+TEST_F(SharedMenuTest, ASwappedLaunchBatchInATeamDirectoryRunsNoItem) {
+  constexpr gid_t kTeam = 4300;
+  const std::string team = root.str() + "/team", teamMenu = team + "/TEAM.ZDL", teamBatch = team + "/TEAM.BAT";
+  fs::create_directory(team);
+  ASSERT_EQ(::chown(team.c_str(), 0, kTeam), 0);
+  ASSERT_EQ(::chmod(team.c_str(), 02775), 0);
+  auto import = [&](uid_t user) {
+    return asMember(user, {user, kTeam}, [&] {
+      return asOwner({programs / "zed", "--import", "-", teamMenu}, menuText).status;
+    });
+  };
+  ASSERT_EQ(import(kOwner), 0);
+  const std::string menuBytes = readFile(teamMenu);
+  ASSERT_EQ(asMember(kOther, {kOther, kTeam},
+                     [&] {
+                       fs::rename(teamBatch, team + "/old.BAT");
+                       writeFile(teamBatch, "@ECHO OFF\r\ndate\r\n");
+                       return 0;
+                     }),
+            0);
+  const std::string refused = ownersLaunch(team, "/Z /S TEAM", kTeam);
+  EXPECT_NE(refused.find(teamBatch +
+                         " (owned by uid 4243) is not the launch batch a save of TEAM.ZDL beside it "
+                         "writes, and someone else may have written it: it belongs to uid 4243, neither "
+                         "to you nor to root; the item was not started. zed --export " +
+                         teamMenu + " | zed --import - " + teamMenu + ", or a save in the editor, writes it anew."),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(refused.find("Program line"), std::string::npos) << refused;
+  EXPECT_EQ(readFile(teamMenu), menuBytes);
+  EXPECT_EQ(readFile(team + "/old.BAT").substr(0, 9), "@ECHO OFF");
+
+  // The member's own save of the menu, menu and batch agreeing, is the team's: it runs.
+  ASSERT_EQ(import(kOther), 0);
+  const std::string ran = ownersLaunch(team, "/Z /S TEAM", kTeam);
+  EXPECT_NE(ran.find("Program line: bash"), std::string::npos) << ran;
 }
 
 }  // namespace
