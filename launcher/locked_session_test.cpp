@@ -304,6 +304,41 @@ TEST(LockedSession, AGroupLocksALoginShellOfItsMembers) {
   });
 }
 
+// Accounts served only by a name service module (extrausers here, as LDAP or SSSD would): a user and a
+// group's member are locked as those of /etc/passwd are, the member through the group the module tells,
+// not through the groups the process was started with.
+TEST(LockedSession, UsersAndGroupsOfANameServiceModuleAreLocked) {
+  if (::access("/usr/lib/libnss_extrausers.so.2", F_OK) != 0 &&
+      ::access("/usr/lib/x86_64-linux-gnu/libnss_extrausers.so.2", F_OK) != 0)
+    GTEST_SKIP() << "libnss-extrausers is not installed";
+  inLockedWorld("locked_users = [\"xuser\"]\nlocked_groups = [\"xops\"]\nmenu = \"/mnt/menus/DEFLTMNU.ZDL\"\n", [] {
+    Checks check;
+    std::ofstream("/etc/nsswitch.conf") << "passwd: files extrausers\ngroup: files extrausers\n";
+    ::mkdir("/var/lib/extrausers", 0755);
+    if (::mount("tmpfs", "/var/lib/extrausers", "tmpfs", 0, "mode=755") != 0)
+      return std::string("SKIP no tmpfs on /var/lib/extrausers");
+    writeFile("/var/lib/extrausers/passwd",
+              "xuser:x:4250:4250::/mnt/home:/bin/sh\nxmember:x:4251:4251::/mnt/home:/bin/sh\n"
+              "xfree:x:4252:4252::/mnt/home:/bin/sh\n");
+    writeFile("/var/lib/extrausers/group", "xuser:x:4250:\nxmember:x:4251:\nxfree:x:4252:\nxops:x:4260:xmember\n");
+    // Started without supplementary groups: zed finds xmember's through the name service itself.
+    auto as = [](uid_t uid) {
+      std::string command = asOperator("-c 'id -u'", "", uid);
+      command.replace(command.find("--init-groups"), 13, "--clear-groups");
+      return runChild({"/bin/sh", "-c", command});
+    };
+    for (uid_t uid : {4250u, 4251u}) {
+      ChildResult r = as(uid);
+      check(r.status == 1 && r.err == "zed: this menu is locked: it runs no command line (-c 'id -u'); use the menu\n",
+            "uid " + std::to_string(uid) + " is not locked: " + std::to_string(r.status) + " " + r.out + r.err);
+    }
+    ChildResult free = as(4252);
+    check(free.status == 0 && free.out == "4252\n",
+          "xfree: " + std::to_string(free.status) + " " + free.out + free.err);
+    return check.failed;
+  });
+}
+
 // A locked zed reads terminal descriptions from the system's directories only: one the operator compiled
 // into a directory of their own and named with TERMINFO is not found.
 TEST(LockedSession, TheUsersTerminalDescriptionsAreNotRead) {

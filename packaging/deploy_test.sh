@@ -64,6 +64,9 @@ awk '/^## A locked menu for operators/ { on = 1 } /^## / && !/locked menu/ { on 
   >"$scratch/recipe.sh"
 grep -q 'usermod -s' "$scratch/recipe.sh" || { echo "no recipe found in README.md"; exit 1; }
 mkdir -p /etc/ssh
+# sshd's privilege separation directory, for sshd -t and the server below.
+mount -t tmpfs -o mode=755 tmpfs /run
+mkdir -p /run/sshd
 if ! sh -eu "$scratch/recipe.sh" >"$scratch/recipe.log" 2>&1; then
   cat "$scratch/recipe.log"
   echo "the recipe failed"
@@ -106,4 +109,45 @@ $t capture-pane -p -t 0 | grep -F "zed:" && fail "zed said something at the end 
 
 owned=$(find /home/op -user root)
 [ -z "$owned" ] || fail "root's files in op's home: $owned"
+
+# A real sshd on the loopback, with the system's configuration and the recipe's block at its end: op gets
+# the menu, and no command line, sftp or forwarding.
+if ! command -v sshd >/dev/null 2>&1 || ! command -v ssh >/dev/null 2>&1 || ! command -v sftp >/dev/null 2>&1; then
+  echo "no sshd or ssh client here: the ssh part is left out (scripts/install-deps installs openssh-server)"
+  exit $status
+fi
+mkdir -p /root/.ssh
+ssh-keygen -q -t ed25519 -N '' -f "$scratch/hostkey"
+ssh-keygen -q -t ed25519 -N '' -f /root/.ssh/id_ed25519
+install -d -o op -g op -m 700 /home/op/.ssh
+install -o op -g op -m 600 /root/.ssh/id_ed25519.pub /home/op/.ssh/authorized_keys
+port=$((20000 + $$ % 20000))
+"$(command -v sshd)" -o ListenAddress=127.0.0.1 -o Port=$port -o HostKey="$scratch/hostkey" \
+  -o PidFile="$scratch/sshd.pid" -o LogLevel=ERROR -E "$scratch/sshd.log"
+i=0
+while [ ! -s "$scratch/sshd.pid" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+trap 'for s in "zed-deploy-$$" "zed-deploy-ssh-$$"; do tmux -L "$s" kill-server 2>/dev/null || true; done
+      [ ! -s "$scratch/sshd.pid" ] || kill "$(cat "$scratch/sshd.pid")"' EXIT
+ssh="ssh -p $port -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR"
+# ssh host cmd: the command, in SSH_ORIGINAL_COMMAND, is refused by zed.
+out=$($ssh op@127.0.0.1 'touch /home/op/escaped; id' 2>&1) && fail "ssh host cmd ran: $out"
+case $out in *"zed: this menu is locked: it runs no command line ('touch /home/op/escaped; id' asked through ssh)"*) ;;
+  *) fail "ssh host cmd: $out" ;; esac
+[ ! -e /home/op/escaped ] || fail "ssh host cmd ran"
+# sftp: the subsystem gets zed too, which refuses it.
+echo ls | sftp -b - -P $port -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+  op@127.0.0.1 >"$scratch/sftp.log" 2>&1 && fail "sftp ran: $(cat "$scratch/sftp.log")"
+# Forwarding: a remote port forward and a stdio forward are refused by the block's DisableForwarding.
+$ssh -o ExitOnForwardFailure=yes -N -R 127.0.0.1:0:127.0.0.1:$port op@127.0.0.1 >"$scratch/forward.log" 2>&1 &&
+  fail "a remote forward was allowed"
+grep -q "remote port forwarding failed" "$scratch/forward.log" || fail "remote forward: $(cat "$scratch/forward.log")"
+$ssh -W 127.0.0.1:$port op@127.0.0.1 </dev/null >"$scratch/stdio.log" 2>&1 && fail "a stdio forward was allowed"
+grep -q "forwarding failed\|administratively prohibited" "$scratch/stdio.log" ||
+  fail "stdio forward: $(cat "$scratch/stdio.log")"
+# An interactive login: the menu, and ESC ends the session.
+t="tmux -L zed-deploy-ssh-$$ -f /dev/null"
+$t new-session -d -x 80 -y 25 -e TERM=xterm "$ssh -tt op@127.0.0.1; echo SSH-EXIT \$?; sleep 600"
+waitfor "Disk space" || fail "no menu over ssh: $($t capture-pane -p -t 0)"
+$t send-keys -t 0 Escape
+waitfor "SSH-EXIT 0" || fail "the ssh session did not end: $($t capture-pane -p -t 0)"
 exit $status
