@@ -29,7 +29,7 @@ cat >"$bin/id" <<'EOF'
 #!/bin/sh
 echo "$UID_IS"
 EOF
-chmod +x "$bin"/*
+chmod +x "$bin/dpkg-query" "$bin/apt-get" "$bin/sudo" "$bin/id"  # not the links to the real tools
 
 status=0
 # check NAME EXPECTED-STATUS EXPECTED-LOG OPTION MISSING UID [TOOL-TO-REMOVE]
