@@ -18,6 +18,10 @@ inline constexpr char kReportVariable[] = "ZED_REPORT_FD";
 // be opened.
 inline constexpr char kLockedVariable[] = "ZED_LOCKED";
 
+// Set by the launcher for a menu that another menu opened (a submenu): the name of that menu. The main
+// screen then names the submenu and says that ESC goes back.
+inline constexpr char kSubmenuVariable[] = "ZED_SUBMENU";
+
 namespace exitcode {
 constexpr int kStop = 0;        // early error screen, abnormal termination
 constexpr int kQuit = 1;        // ESC, fatal screens, a new menu quit or saved

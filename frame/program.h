@@ -33,6 +33,7 @@ struct Program {
   int newMenuMode = 0;
   int searchMode = 0;  // 1 PATH, 0 command-line directory, -1 current directory
   std::string menuName;
+  std::string openedFrom;  // a submenu's: the menu that opened it (kSubmenuVariable); empty on the first menu
   std::string cmdDrive;
   std::string cmdDir;
   std::string menuDir;

@@ -31,8 +31,10 @@ namespace {
 
 constexpr uid_t kOperator = 4242, kStranger = 4243;
 
+// The first menu's quit line, or a submenu's.
 bool framed(const std::string& screen) {
-  return screen.rfind("╔", 0) == 0 && screen.find("Press the ESC key to exit.") != std::string::npos;
+  return screen.rfind("╔", 0) == 0 && (screen.find("Press the ESC key to exit.") != std::string::npos ||
+                                       screen.find("Press the ESC key to go back.") != std::string::npos);
 }
 
 std::string oneLine(std::string screen) {

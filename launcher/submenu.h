@@ -25,6 +25,11 @@ class MenuStack {
   // The menu program's switches for the menu open now.
   const std::vector<std::string>& switches() const { return menus_.back().switches; }
   size_t depth() const { return menus_.size(); }
+  // The name of the menu that opened the one open now; nullopt on the first menu.
+  std::optional<std::string> openedFrom() const {
+    if (menus_.size() < 2) return std::nullopt;
+    return menus_[menus_.size() - 2].label;
+  }
   // Names the host file of the menu open now, once it is known (the first menu's is found with its launch
   // batch), so that a submenu that is the same file is known for a loop.
   void identify(const std::string& hostMenuFile);

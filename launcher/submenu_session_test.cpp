@@ -16,8 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The first menu's quit line, or a submenu's.
 bool framed(const std::string& screen) {
-  return screen.rfind("╔", 0) == 0 && screen.find("Press the ESC key to exit.") != std::string::npos;
+  return screen.rfind("╔", 0) == 0 && (screen.find("Press the ESC key to exit.") != std::string::npos ||
+                                       screen.find("Press the ESC key to go back.") != std::string::npos);
 }
 
 bool showsTitle(TmuxSession& t, const std::string& title) {
@@ -45,9 +47,13 @@ TEST(SubmenuSession, AnItemOpensASubmenuEscGoesBackAndALoopIsRefused) {
                 {});
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(showsTitle(t, "Top item")) << t.screen();
+  const std::string firstQuitLine = t.rows()[22];
+  EXPECT_EQ(firstQuitLine, "Press the ESC key to exit.            zed program menu 1.0 - see READ-ZED.TXT");
   t.keys({"Down", "Enter"});
   ASSERT_TRUE(showsTitle(t, "Canary")) << t.screen();
   EXPECT_EQ(t.screen().find("Top item"), std::string::npos);
+  // The submenu says which it is and that ESC goes back; the first menu said neither.
+  EXPECT_EQ(t.rows()[22], "Press the ESC key to go back.         Submenu TOOLS of DEFLTMNU") << t.screen();
 
   // The canary runs in its own directory, and the submenu comes back after it.
   t.keys({"Enter"});
@@ -64,6 +70,7 @@ TEST(SubmenuSession, AnItemOpensASubmenuEscGoesBackAndALoopIsRefused) {
 
   t.keys({"Escape"});
   ASSERT_TRUE(showsTitle(t, "Top item")) << t.screen();
+  EXPECT_EQ(t.rows()[22], firstQuitLine);
   EXPECT_EQ(t.screen().find("ZED-EXIT"), std::string::npos);
   t.keys({"Escape"});
   EXPECT_TRUE(t.waitForText("ZED-EXIT 0")) << t.screen();

@@ -215,6 +215,8 @@ std::optional<int> runMenu(Session& session, bool pause) {
   if (!report.open()) report = openReportPipe();
   if (report.open()) env.push_back(std::string(kReportVariable) + "=" + std::to_string(report.write));
   if (session.restrictions.locked) env.push_back(std::string(kLockedVariable) + "=1");
+  if (std::optional<std::string> from = session.menus.openedFrom())
+    env.push_back(std::string(kSubmenuVariable) + "=" + *from);
   std::string error;
   termios modes;
   const bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;

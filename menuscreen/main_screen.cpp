@@ -21,6 +21,8 @@ std::string frameLine(char left, char middle, char right) {
 
 const char kHelpLine[] = "Press the \"H\" key for help.           Version 1.0";
 const char kQuitLine[] = "Press the ESC key to exit.            ";  // 12 blanks: the notice starts at column 39
+// A submenu's: ESC goes back to the menu that opened it, and the submenu's name stands where the notice is.
+const char kBackLine[] = "Press the ESC key to go back.         ";
 const char kStatusHeader[] = "Time       Weekday   Date       Month     Mouse   Keys     ";
 
 // The frame character at columns 1, 40 and 79 of an item line, each with a line break after it.
@@ -53,7 +55,11 @@ void showMainScreen(Program& p) {
   con.setColors(7, 0);
   con.writeLine(kHelpLine);
   // At most 41 characters of notice, so that the line ends before column 80 and the header stays on row 24.
-  con.writeLine(std::string(kQuitLine) + std::string(kMainScreenNotice).substr(0, 41));
+  p.openedFrom = con.dos().getEnv(kSubmenuVariable).value_or("");
+  if (p.openedFrom.empty())
+    con.writeLine(std::string(kQuitLine) + std::string(kMainScreenNotice).substr(0, 41));
+  else
+    con.writeLine(std::string(kBackLine) + ("Submenu " + p.menuName + " of " + p.openedFrom).substr(0, 41));
   // 4. Status header on row 24.
   con.setColors(11, 0);
   con.setCursor(24, 1);

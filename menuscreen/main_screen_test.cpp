@@ -109,6 +109,32 @@ Time       Weekday   Date       Month     Mouse   Keys
 )"));
 }
 
+// A menu another menu opened says so on its quit line: its own name and the one that opened it where the
+// notice is, and that ESC goes back; every other cell is the first menu's.
+TEST(MainScreen, ASubmenuNamesItselfAndSaysEscGoesBack) {
+  auto screen = [](const char* openedFrom) {
+    MenuRig rig;
+    rig.menu.item(1, 1).title = "Word processor";
+    if (openedFrom) rig.setup.environment["ZED_SUBMENU"] = openedFrom;
+    MenuRun r = rig.run("Wait 0.1");
+    EXPECT_TRUE(r.stopped);
+    std::vector<std::string> rows;
+    for (int row = 1; row <= kScreenRows; ++row) rows.push_back(r.pc->text(row));
+    return rows;
+  };
+  const std::vector<std::string> first = screen(nullptr), sub = screen("WORK"),
+                                 longName = screen("A-MUCH-LONGER-NAME-OF-A-MENU");
+  EXPECT_EQ(first[22], "Press the ESC key to exit.            zed program menu 1.0 - see READ-ZED.TXT   ");
+  EXPECT_EQ(sub[22], "Press the ESC key to go back.         Submenu DEFLTMNU of WORK" + std::string(18, ' '));
+  // The notice's 41 columns at most: the line ends before the last column.
+  EXPECT_EQ(longName[22], "Press the ESC key to go back.         Submenu DEFLTMNU of A-MUCH-LONGER-NAME-OF ");
+  for (size_t row = 0; row < first.size(); ++row) {
+    if (row != 22) {
+      EXPECT_EQ(sub[row], first[row]) << "row " << row + 1;
+    }
+  }
+}
+
 TEST(MainScreen, EmptyMenuShowsABlankHighlightBar) {
   MenuRig rig;
   BuiltScreen b = rig.build();

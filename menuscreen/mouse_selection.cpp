@@ -24,7 +24,10 @@ bool onItemCell(const MouseReading& r) {
 
 bool onItemLine(const MouseReading& r) { return onItemCell(r) && static_cast<int>(r.row) % 2 == 0; }
 bool onHelpLine(const MouseReading& r) { return r.row == 22 && isWhole(r.column) && r.column >= 1 && r.column <= 27; }
-bool onQuitLine(const MouseReading& r) { return r.row == 23 && isWhole(r.column) && r.column >= 1 && r.column <= 26; }
+// "Press the ESC key to exit." or, on a submenu, "Press the ESC key to go back."
+bool onQuitLine(const MouseReading& r, bool submenu) {
+  return r.row == 23 && isWhole(r.column) && r.column >= 1 && r.column <= (submenu ? 29 : 26);
+}
 
 // Seconds from the last release to now on the seconds-since-midnight clock, across midnight as well.
 float secondsSinceRelease(float now, float release) {
@@ -90,7 +93,7 @@ void handleMouse(Program& p, const MouseReading& r) {
   if (!down && c.doubleClickPending == 1) {
     c.doubleClickPending = 0;
     if (onHelpLine(r)) helpScreen(p);
-    if (onQuitLine(r)) quitMenu(p);
+    if (onQuitLine(r, !p.openedFrom.empty())) quitMenu(p);
     if (onItemLine(r)) chooseHighlightedItem(p);
   }
   // 6. The highlight follows a press.

@@ -123,6 +123,32 @@ TEST(MouseSelection, DoubleClicks) {
   }
 }
 
+// A submenu's quit line is "Press the ESC key to go back.": a double click anywhere on it leaves, as on the
+// first menu's shorter line, and nowhere past it.
+TEST(MouseSelection, DoubleClicksOnASubmenusQuitLine) {
+  struct Case {
+    const char* why;
+    bool submenu;
+    int column;
+    int exitCode;  // -1: still on the main screen
+  };
+  const Case cases[] = {
+      {"a submenu's first cell", true, 1, 1},
+      {"a submenu's last cell, the full stop of \"back.\"", true, 29, 1},
+      {"right of a submenu's line", true, 30, -1},
+      {"on its name", true, 45, -1},
+      {"the first menu's line ends at its 26th cell", false, 29, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    MenuRig rig;
+    titleEverySlot(rig.menu);
+    if (c.submenu) rig.setup.environment["ZED_SUBMENU"] = "WORK";
+    MenuRun r = rig.run(doubleClick(c.column, 23));
+    EXPECT_EQ(r.exitCode, c.exitCode);
+  }
+}
+
 // The click state on its own: which second press arms a double click.
 TEST(MouseSelection, SecondPressWindow) {
   struct Case {
