@@ -104,18 +104,51 @@ ScreenWriter::ScreenWriter()
       smacs_(capability("smacs")),
       rmacs_(capability("rmacs")),
       smam_(capability("smam")),
-      rmam_(capability("rmam")) {
+      rmam_(capability("rmam")),
+      ich_(capability("ich")),
+      ich1_(capability("ich1")),
+      smir_(capability("smir")),
+      rmir_(capability("rmir")) {
+  decidePadding();
   if (!foreground_ || !background_) {
     foreground_ = capability("setf");
     background_ = capability("setb");
     pcColourOrder_ = foreground_ && background_;
   }
+  // A string that is one character to show (cuf1 or setb as a space, in some descriptions) would show it:
+  // it is not used.
+  auto controlFirst = [](const char* text) {
+    const char* made = text ? tiparm(text, 1, 1) : nullptr;
+    if (!made || !*made) return false;
+    const unsigned char first = static_cast<unsigned char>(*made);
+    return made[1] != '\0' || first < 0x20 || first >= 0x7f;
+  };
+  if (!controlFirst(foreground_) || !controlFirst(background_)) foreground_ = background_ = nullptr;
+  for (const char** text :
+       {&hpa_, &vpa_, &cuf_, &cuf1_, &cr_, &ech_, &el_, &ed_, &clear_, &ich_, &ich1_, &smir_, &rmir_})
+    if (*text && !controlFirst(*text)) *text = nullptr;
   if (foreground_ && background_) depth_ = colourDepth(number("colors"));
+  coloursKeepState_ =
+      holds(foreground_, "%P") || holds(foreground_, "%g") || holds(background_, "%P") || holds(background_, "%g");
+  // A string that is the reset itself (or the other half of the line-drawing set) turns nothing on.
+  for (const char** attribute : {&bold_, &blink_, &rev_})
+    if (*attribute && sgr0_ && std::strcmp(*attribute, sgr0_) == 0) *attribute = nullptr;
+  if (smacs_ && rmacs_ && std::strcmp(smacs_, rmacs_) == 0) smacs_ = rmacs_ = nullptr;
+  // Bold or blink that is reverse by another name would show in blanks, where the display takes it not
+  // to: they are left out.
+  for (const char** attribute : {&bold_, &blink_})
+    if (*attribute && rev_ && std::strcmp(*attribute, rev_) == 0) *attribute = nullptr;
   noColourVideo_ = std::max(0, number("ncv"));
   attributesTakeACell_ = number("xmc") >= 0;
   erasesInColour_ = flag("bce");
   autoMargin_ = flag("am") && !flag("xenl");
+  wrapWaits_ = flag("am") && flag("xenl");
+  noMargin_ = !flag("am");
   lastCellScrolls_ = autoMargin_ && !(smam_ && rmam_);
+  canInsert_ = ich_ || ich1_ || (smir_ && rmir_ && std::strcmp(smir_, rmir_) != 0);
+  movesKeepAttributes_ = flag("msgr");
+  // Without a way to turn them off again, attributes are never turned on.
+  if (!sgr0_) bold_ = blink_ = rev_ = nullptr;
 }
 
 void ScreenWriter::setSize(int lines, int columns) {
@@ -125,6 +158,8 @@ void ScreenWriter::setSize(int lines, int columns) {
 
 std::string ScreenWriter::moveBytes(int row, int column) const {
   if (row == row_ && column == column_) return "";
+  // Waiting to wrap at the margin, terminals differ in what a relative move does: cup says where.
+  if (column_ >= columns_) return withParameters(cup_, row, column);
   if (column_ >= 0 && row == row_) {
     // Along the row: the left margin, one on, or the shorter of hpa and cuf (hpa is never longer than cup).
     if (column == 0 && cr_) return plain(cr_);
@@ -146,6 +181,11 @@ std::string ScreenWriter::moveBytes(int row, int column) const {
 
 void ScreenWriter::moveTo(int row, int column) {
   if (row == row_ && column == column_) return;
+  if (!movesKeepAttributes_) {
+    // Where moves do not keep them, attributes, colours and the line-drawing set are off before a move.
+    if (!penKnown_ || !(pen_ == TerminalStyle())) resetPen();
+    setAlternate(false);
+  }
   out_ += moveBytes(row, column);
   row_ = row;
   column_ = column;
@@ -162,7 +202,7 @@ void ScreenWriter::resetPen() {
     alternate_ = -1;
 }
 
-void ScreenWriter::setStyle(const TerminalStyle& wanted) {
+TerminalStyle ScreenWriter::shownStyle(const TerminalStyle& wanted) const {
   // Attributes the terminal cannot show together with colours (ncv: 4 reverse, 8 blink, 32 bold) are left
   // out where colours are set; on some, bold itself is a colour.
   TerminalStyle style = wanted;
@@ -172,6 +212,14 @@ void ScreenWriter::setStyle(const TerminalStyle& wanted) {
     if (noColourVideo_ & 8) style.blink = false;
     if (noColourVideo_ & 32) style.bold = false;
   }
+  if (!bold_) style.bold = false;
+  if (!blink_) style.blink = false;
+  if (!rev_) style.reverse = false;
+  return style;
+}
+
+void ScreenWriter::setStyle(const TerminalStyle& wanted) {
+  const TerminalStyle style = shownStyle(wanted);
   if (penKnown_ && style == pen_) return;
   const bool dropped = (pen_.bold && !style.bold) || (pen_.blink && !style.blink) || (pen_.reverse && !style.reverse) ||
                        (pen_.foreground >= 0 && style.foreground < 0) || (pen_.background >= 0 && style.background < 0);
@@ -188,13 +236,19 @@ void ScreenWriter::setStyle(const TerminalStyle& wanted) {
 
 const std::string& ScreenWriter::colour(const char* text, std::string (&made)[16], int colour) {
   std::string& bytes = made[colour & 15];
-  if (bytes.empty()) bytes = withParameters(text, pcColourOrder_ ? pcOrder(colour & 15) : colour & 15);
+  // A string that keeps values in the library's variables (%P, %g) may differ from one use to the next.
+  if (bytes.empty() || coloursKeepState_)
+    bytes = withParameters(text, pcColourOrder_ ? pcOrder(colour & 15) : colour & 15);
   return bytes;
+}
+
+bool ScreenWriter::canErase() const {
+  return penKnown_ && !pen_.reverse && (erasesInColour_ || (pen_.foreground < 0 && pen_.background < 0));
 }
 
 void ScreenWriter::setAlternate(bool on) {
   if (alternate_ == (on ? 1 : 0)) return;
-  if (on && !smacs_) return;
+  if (on ? !smacs_ : !rmacs_) return;
   emit(out_, on ? smacs_ : rmacs_);
   alternate_ = on ? 1 : 0;
 }
@@ -205,9 +259,67 @@ void ScreenWriter::put(const std::string& text, bool lineDrawing) {
   if (lastCell && autoMargin_) emit(out_, rmam_);
   out_ += text;
   if (lastCell && autoMargin_) emit(out_, smam_);
-  if (column_ >= 0) ++column_;
-  // At the right margin the cursor waits to wrap, or has wrapped: only a move with its place says where.
-  if (column_ < 0 || column_ >= columns_) row_ = column_ = -1;
+  if (column_ < 0 || row_ < 0) {
+    row_ = column_ = -1;
+    return;
+  }
+  if (column_ >= columns_) {  // written while waiting to wrap: where that went is not followed
+    row_ = column_ = -1;
+    return;
+  }
+  if (++column_ < columns_) return;
+  if (noMargin_) {
+    column_ = columns_ - 1;
+  } else if (wrapWaits_) {
+    column_ = columns_;  // on the last column, waiting to wrap
+  } else if (lastCell && !(rmam_ && smam_)) {
+    row_ = column_ = -1;  // scrolled
+  } else if (lastCell) {
+    column_ = columns_ - 1;  // the margins were off
+  } else {
+    ++row_;
+    column_ = 0;
+    // The wrap was a move: where moves do not keep attributes, they are off after it.
+    if (!movesKeepAttributes_ && !(pen_ == TerminalStyle())) resetPen();
+  }
+}
+
+void ScreenWriter::putCorner(const std::string& text, bool lineDrawing, const TerminalStyle& style,
+                             const std::string& beforeText, bool beforeLineDrawing, const TerminalStyle& beforeStyle) {
+  const int row = lines_ - 1, column = columns_ - 1;
+  if (!lastCellScrolls_ || column < 1) {
+    moveTo(row, column);
+    setStyle(style);
+    put(text, lineDrawing);
+    return;
+  }
+  moveTo(row, column - 1);
+  setStyle(style);
+  put(text, lineDrawing);
+  moveTo(row, column - 1);
+  setStyle(beforeStyle);
+  setAlternate(beforeLineDrawing);
+  if (ich_) {
+    out_ += withParameters(ich_, 1);
+    out_ += beforeText;
+  } else if (smir_ && rmir_ && std::strcmp(smir_, rmir_) != 0) {
+    emit(out_, smir_);
+    out_ += beforeText;
+    emit(out_, rmir_);
+  } else {
+    emit(out_, ich1_);
+    out_ += beforeText;
+  }
+  column_ = column;
+}
+
+void ScreenWriter::rest() {
+  if (erasesInColour_ && !attributesTakeACell_ && penKnown_ && !(pen_ == TerminalStyle())) resetPen();
+}
+
+void ScreenWriter::normal() {
+  if (!penKnown_ || !(pen_ == TerminalStyle())) resetPen();
+  setAlternate(false);
 }
 
 bool ScreenWriter::erase(int cells, bool toLineEnd) {

@@ -73,8 +73,37 @@ TEST(ScreenWriter, MovesTakeTheShortestWayTheTerminalHas) {
   }
   w.moveTo(4, 79);
   w.put("x", false);
-  EXPECT_EQ(w.column(), -1) << "the cursor waits at the margin";
-  EXPECT_EQ(w.moveBytes(5, 0), "\x1b[6;1H");
+  EXPECT_EQ(w.column(), 80) << "the cursor waits at the margin";
+  EXPECT_EQ(w.moveBytes(4, 0), "\x1b[5;1H") << "from there, only cursor addressing";
+}
+
+// Where the cursor is after the last column is written: waiting to wrap (am, xenl), on the next row (am
+// alone), or still on the last column (no am); at the bottom right, where writing would scroll, not known.
+TEST(ScreenWriter, TheCursorAfterTheRightMarginAsEachTerminalLeavesIt) {
+  struct Case {
+    const char* term;
+    int row, column;  // after writing row 4's last column
+    int cornerRow, cornerColumn;
+  } const cases[] = {
+      {"xterm-256color", 4, 80, 24, 80},  // waits; at the corner too
+      {"ansi", 5, 0, -1, -1},             // wraps; the corner would scroll
+      {"vt52", 4, 79, 24, 79},            // no am: stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Description d(c.term);
+    ASSERT_TRUE(d.loaded());
+    ScreenWriter w;
+    w.setSize(25, 80);
+    w.moveTo(4, 79);
+    w.put("x", false);
+    EXPECT_EQ(w.row(), c.row);
+    EXPECT_EQ(w.column(), c.column);
+    w.moveTo(24, 79);
+    w.put("x", false);
+    EXPECT_EQ(w.row(), c.cornerRow);
+    EXPECT_EQ(w.column(), c.cornerColumn);
+  }
 }
 
 // The writer formats the usual cursor addressing itself: it must give what the terminfo library gives, for

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
@@ -53,7 +54,9 @@ void readTerminalDescription(int output) {
 }
 
 TerminalCharset terminalCharset() {
-  const char* acsc = capability("smacs") && capability("rmacs") ? capability("acsc") : nullptr;
+  // The line-drawing set needs a way in and a different way out.
+  const char *smacs = capability("smacs"), *rmacs = capability("rmacs");
+  const char* acsc = smacs && rmacs && std::strcmp(smacs, rmacs) != 0 ? capability("acsc") : nullptr;
   return TerminalCharset(TerminalCharset::localeCodeset(), acsc);
 }
 
@@ -99,13 +102,16 @@ struct TerminalDisplay::State {
     if (!s) s = terminalStyle(attribute, writer->depth());
     return *s;
   }
-  // Writing the terminal's bottom right cell would scroll the screen.
-  bool scrollsAt(int row, int column) const {
-    return row == lines - 1 && column == columns - 1 && writer->lastCellScrolls();
-  }
-  bool sameCell(int i) const {
-    return shownKnown && shown[i + 1] == video[i + 1] &&
-           (shown[i] == video[i] || (blankCode(shown[i]) && blankCode(video[i])));
+  // The terminal shows the buffer's cell `i` already: the same character in the same look (of a blank, only
+  // its background and reverse show).
+  bool sameCell(int i) {
+    if (!shownKnown) return false;
+    if (blankCode(shown[i]) && blankCode(video[i])) {
+      if (shown[i + 1] == video[i + 1]) return true;
+      const TerminalStyle &was = styleOf(shown[i + 1]), &is = styleOf(video[i + 1]);
+      return was.background == is.background && was.reverse == is.reverse;
+    }
+    return shown[i] == video[i] && (shown[i + 1] == video[i + 1] || styleOf(shown[i + 1]) == styleOf(video[i + 1]));
   }
   // Writes `bytes` out; where the terminal did not take them all, what it shows is no longer known, and the
   // next update draws it whole.
@@ -117,7 +123,9 @@ struct TerminalDisplay::State {
   void restCursor();
   void renderNotice();
   void renderLine();
-  void appendLineText(std::string& out, const std::string& codes) const;
+  // Writes the buffer's cell `i`, shown at `terminalRow`: the bottom right cell with the one before it,
+  // where it can be written at all.
+  void putCell(int i, int terminalRow, int column);
 };
 
 bool TerminalDisplay::State::send(const std::string& bytes) {
@@ -138,6 +146,7 @@ void TerminalDisplay::State::readSize() {
 TerminalDisplay::TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video, int output) {
   readTerminalDescription(output);
   s_ = std::make_unique<State>(video, terminalCharset(), output);
+  s_->writer.emplace();
 }
 
 TerminalDisplay::~TerminalDisplay() { restore(); }
@@ -176,19 +185,19 @@ void TerminalDisplay::restore() {
     // What comes next starts at the left margin: of the bottom row where the terminal has no screen of its
     // own for full-screen programs, else of the row its own screen had the cursor on.
     s.writer->moveTo(s.lines - 1, 0);
-    s.send(s.writer->take() + restoreBytes() + "\r");
+    std::string back = s.writer->take() + restoreBytes();
+    emit(back, capability("cr"));
+    s.send(back);
   } else if (s.lineWritten) {
-    std::string out;
-    emit(out, capability("sgr0"));
-    if (!s.charset.utf8()) emit(out, capability("rmacs"));
-    s.send(out);
+    s.writer->normal();
+    s.send(s.writer->take());
   }
 }
 
 void TerminalDisplay::enterFullScreen(const std::string& modes) {
   State& s = *s_;
   if (s.fullScreen) return;
-  s.writer.emplace();
+  s.writer->forget();
   s.fullScreen = true;
   if (s.lineWritten) s.send("\r\n");  // the prompt stays above what comes next on this screen
   // The terminal's screen for full-screen programs, its line-drawing set ready, the cursor hidden; the
@@ -206,8 +215,12 @@ void TerminalDisplay::enterFullScreen(const std::string& modes) {
 // `rowsShown` x `columnsShown` black here.
 void TerminalDisplay::State::clearScreen(int rowsShown, int columnsShown) {
   const TerminalStyle& blank = styleOf(kBlankAttribute);
-  const bool cleared = writer->clear(blank);
-  shownKnown = cleared && writer->erasesInColour();
+  // The clear is made in the blanks' colours where the terminal clears in the colours in force, else with
+  // none; its cells are the blanks wanted then, or where there are no colours at all.
+  const TerminalStyle wanted = writer->shownStyle(blank);
+  const bool inColour = writer->erasesInColour() && !wanted.reverse;
+  const bool cleared = writer->clear(inColour ? blank : TerminalStyle());
+  shownKnown = cleared && (inColour || wanted == TerminalStyle());
   for (int i = 0; i < kVideoBytes; i += 2) {
     shown[i] = ' ';
     shown[i + 1] = kBlankAttribute;
@@ -221,7 +234,12 @@ void TerminalDisplay::State::clearScreen(int rowsShown, int columnsShown) {
     writer->moveTo(row, from);
     writer->setStyle(blank);
     for (int column = from; column < columns; ++column) {
-      if (scrollsAt(row, column)) break;
+      if (row == lines - 1 && column == columns - 1) {
+        if (writer->lastCellWritable()) writer->putCorner(blankText, false, blank, blankText, false, blank);
+        break;
+      }
+      writer->moveTo(row, column);
+      writer->setStyle(blank);
       writer->put(blankText, false);
     }
   }
@@ -240,10 +258,11 @@ void TerminalDisplay::State::renderNotice() {
     writer->moveTo(row++, column);
     writer->setStyle(blank);
     for (char c : line.substr(0, static_cast<size_t>(std::max(0, columns - column)))) {
-      if (scrollsAt(writer->row(), writer->column())) break;
+      if (writer->row() == lines - 1 && writer->column() == columns - 1 && writer->lastCellScrolls()) break;
       writer->put(std::string(1, c), false);
     }
   }
+  writer->rest();
   send(writer->take());
 }
 
@@ -269,6 +288,7 @@ void TerminalDisplay::State::render() {
   shown = video;
   shownKnown = true;
   restCursor();
+  writer->rest();
   if (!writer->empty()) send(writer->take());
 }
 
@@ -279,7 +299,10 @@ void TerminalDisplay::State::renderRow(int row, int terminalRow) {
   for (int column = 0; column < kScreenColumns; ++column) {
     const int i = base + column * 2;
     if (sameCell(i)) continue;
-    if (scrollsAt(terminalRow, column)) continue;
+    if (terminalRow == lines - 1 && column == columns - 1) {
+      putCell(i, terminalRow, column);
+      continue;
+    }
     // Write over a gap since the cursor, when it is short and in the colours in force.
     if (writer->row() == terminalRow && writer->column() >= 0 && writer->column() < column &&
         column - writer->column() <= kGapWritten) {
@@ -297,7 +320,7 @@ void TerminalDisplay::State::renderRow(int row, int terminalRow) {
     writer->moveTo(terminalRow, column);
     const uint8_t attribute = video[i + 1];
     writer->setStyle(styleOf(attribute));
-    if (blankCode(video[i]) && writer->erasesInColour()) {
+    if (blankCode(video[i]) && writer->canErase()) {
       int end = column;
       while (end < kScreenColumns && blankCode(video[base + end * 2]) && video[base + end * 2 + 1] == attribute) ++end;
       const bool toLineEnd = end == kScreenColumns && columns == kScreenColumns;
@@ -310,6 +333,18 @@ void TerminalDisplay::State::renderRow(int row, int terminalRow) {
   }
 }
 
+void TerminalDisplay::State::putCell(int i, int terminalRow, int column) {
+  if (terminalRow == lines - 1 && column == columns - 1) {
+    if (writer->lastCellWritable() && column > 0)
+      writer->putCorner(textOf(video[i]), alternateOf(video[i]), styleOf(video[i + 1]), textOf(video[i - 2]),
+                        alternateOf(video[i - 2]), styleOf(video[i - 1]));
+    return;
+  }
+  writer->moveTo(terminalRow, column);
+  writer->setStyle(styleOf(video[i + 1]));
+  writer->put(textOf(video[i]), alternateOf(video[i]));
+}
+
 // The hidden cursor goes to the focus after the update, where a screen reader looks; with none, or with
 // the focus on no row shown, it stays where the update left it.
 void TerminalDisplay::State::restCursor() {
@@ -317,77 +352,58 @@ void TerminalDisplay::State::restCursor() {
   if (row >= 0 && focus.column >= 1 && focus.column <= kScreenColumns) writer->moveTo(row, focus.column - 1);
 }
 
-void TerminalDisplay::State::appendLineText(std::string& out, const std::string& codes) const {
-  bool alternate = false;
-  for (char c : codes) {
-    const Glyph& g = charset.glyph(static_cast<uint8_t>(c));
-    if (g.lineDrawing != alternate) {
-      alternate = g.lineDrawing;
-      emit(out, capability(alternate ? "smacs" : "rmacs"));
-    }
-    out += g.text;
-  }
-  if (alternate) emit(out, capability("rmacs"));
-}
-
 void TerminalDisplay::State::renderLine() {
   // Only the cells that changed are written, over whatever the last program left; row 25 is the
   // terminal's bottom row.
   const auto [lineCount, columnCount] = windowSize(output).value_or(std::make_pair(kScreenRows, kScreenColumns));
-  const char* cup = capability("cup");
-  if (!cup) return;
-  ColourDepth lineDepth =
-      capability("setaf") && capability("setab") ? colourDepth(number("colors")) : ColourDepth::None;
-  std::string out;
+  lines = lineCount;
+  columns = columnCount;
+  writer->setSize(lineCount, columnCount);
   const std::array<uint8_t, kVideoBytes> before = shown;
+  auto same = [&](int cell) { return video[cell] == shown[cell] && video[cell + 1] == shown[cell + 1]; };
   for (int row = 0; row < kScreenRows; ++row) {
-    int terminalRow = lineCount - kScreenRows + row;
+    const int terminalRow = lineCount - kScreenRows + row;
+    const int base = row * kScreenColumns * 2;
     int column = 0;
     while (column < kScreenColumns) {
-      int i = row * 160 + column * 2;
-      if (video[i] == shown[i] && video[i + 1] == shown[i + 1]) {
+      if (same(base + column * 2)) {
         ++column;
         continue;
       }
-      uint8_t attribute = video[i + 1];
-      std::string codes;
-      int start = column;
-      auto same = [&](int cell) { return video[cell] == shown[cell] && video[cell + 1] == shown[cell + 1]; };
+      const uint8_t attribute = video[base + column * 2 + 1];
+      const int start = column;
       while (column < kScreenColumns) {
-        int j = row * 160 + column * 2;
+        const int j = base + column * 2;
         if (video[j + 1] != attribute) break;
         if (same(j)) {
           // Cells alike in the buffer before and after, between two changed ones of the same colours (the
           // blanks of one text): written with them, since the terminal shows there what the last program
           // left, in its own colours.
           int k = column;
-          while (k < kScreenColumns && same(row * 160 + k * 2) && video[row * 160 + k * 2 + 1] == attribute) ++k;
-          if (k == kScreenColumns || same(row * 160 + k * 2) || video[row * 160 + k * 2 + 1] != attribute) break;
+          while (k < kScreenColumns && same(base + k * 2) && video[base + k * 2 + 1] == attribute) ++k;
+          if (k == kScreenColumns || same(base + k * 2) || video[base + k * 2 + 1] != attribute) break;
         }
-        codes.push_back(static_cast<char>(video[j]));
-        shown[j] = video[j];
-        shown[j + 1] = video[j + 1];
         ++column;
       }
       if (terminalRow < 0 || start >= columnCount) continue;
-      codes.resize(std::min(codes.size(), static_cast<size_t>(columnCount - start)));
-      if (!lineWritten && out.empty() && !charset.utf8()) emit(out, capability("enacs"));
-      emit(out, tiparm(cup, terminalRow, start));
-      emit(out, capability("sgr0"));
-      TerminalStyle style = terminalStyle(attribute, lineDepth);
-      if (style.foreground >= 0) {
-        emitWith(out, "setaf", style.foreground);
-        emitWith(out, "setab", style.background);
+      if (!lineWritten && writer->empty() && !charset.utf8()) writer->send("enacs");
+      writer->moveTo(terminalRow, start);
+      for (int c = start; c < std::min(column, columnCount); ++c) {
+        putCell(base + c * 2, terminalRow, c);
       }
-      if (style.bold) emit(out, capability("bold"));
-      if (style.blink) emit(out, capability("blink"));
-      if (style.reverse) emit(out, capability("rev"));
-      appendLineText(out, codes);
+    }
+    for (int c = 0; c < kScreenColumns; ++c) {
+      shown[base + c * 2] = video[base + c * 2];
+      shown[base + c * 2 + 1] = video[base + c * 2 + 1];
     }
   }
-  if (out.empty()) return;
-  emit(out, capability("sgr0"));
-  if (!send(out)) shown = before;
+  if (writer->empty()) return;
+  // The shell's own text comes after this in its own colours; the cursor's place is not kept between
+  // updates.
+  writer->normal();
+  const bool sent = send(writer->take());
+  writer->forget();
+  if (!sent) shown = before;
   lineWritten = true;
 }
 

@@ -107,10 +107,12 @@ TEST_F(FirstScreen, InUtf8TheFrameAndTheTitlesAsAPicture) {
 }
 
 // A terminal that does not erase in the colours in force (no bce) shows its own colours, or whatever it
-// likes, where it clears: every cell is written after the clear. The terminal model erases in colour, so
+// likes, where it clears: with colours, every cell is written after the clear. Without colours (vt100) the
+// terminal's own blanks are the ones wanted: the clear is enough. The terminal model erases in colour, so
 // the clear is followed here by a screen of marks in the terminal's colours.
 TEST_F(FirstScreen, WhereClearingLeavesTheTerminalsColoursEveryCellIsWritten) {
-  for (const char* term : {"screen", "vt100"}) {
+  const std::pair<const char*, bool> cases[] = {{"screen", true}, {"vt100", false}};
+  for (const auto& [term, rewritten] : cases) {
     SCOPED_TRACE(term);
     Screen ignored(1, 1);
     std::string output = run(term, "C.UTF-8", &ignored);
@@ -126,7 +128,11 @@ TEST_F(FirstScreen, WhereClearingLeavesTheTerminalsColoursEveryCellIsWritten) {
                       "8");
     bench::TerminalModel model(kScreenRows, kScreenColumns);
     model.feed(output);
-    EXPECT_FALSE(model.screen().contains("#")) << model.screen().picture();
+    EXPECT_EQ(model.screen().contains("#"), !rewritten) << model.screen().picture();
+    // The blank inside the frame beside the first title.
+    if (!rewritten) {
+      EXPECT_EQ(model.screen().text(2, 30, 30), "#");
+    }
   }
 }
 

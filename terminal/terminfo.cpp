@@ -1,7 +1,12 @@
 #include "terminal/terminfo.h"
 
+#include <termios.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "host/descriptor_io.h"
 
@@ -10,6 +15,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
+#include <termcap.h>  // ospeed, the line speed setupterm read
 
 namespace zed {
 
@@ -17,17 +23,11 @@ namespace {
 
 bool present(const char* text) { return text && text != reinterpret_cast<const char*>(-1); }
 
-std::string* gOutput = nullptr;
-int putToOutput(int c) {
-  gOutput->push_back(static_cast<char>(c));
-  return c;
-}
-
 }  // namespace
 
 const char* capability(const char* name) {
   const char* s = tigetstr(name);
-  return present(s) ? s : nullptr;
+  return present(s) && *s ? s : nullptr;  // an empty string does nothing: as good as none
 }
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
@@ -37,11 +37,57 @@ int number(const char* name) {
   return n >= 0 ? n : -1;
 }
 
+namespace {
+
+// The line speed of a termios speed code (ospeed), in bits a second; 0 when not known.
+long bitsPerSecond(int code) {
+  static const std::pair<int, long> kSpeeds[] = {
+      {B50, 50},     {B75, 75},       {B110, 110},     {B134, 134},     {B150, 150},       {B200, 200},
+      {B300, 300},   {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400},     {B4800, 4800},
+      {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+  for (const auto& [c, bits] : kSpeeds)
+    if (c == code) return bits;
+  return code > B230400 ? 460800 : 0;
+}
+
+bool gPadding = true;
+
+// The pad characters for a delay of `ms` at the line's speed, as the terminfo library counts them: as many
+// as the line sends in that time (nine bits each); none at an unknown speed or where the terminal has no
+// pad character (npc), as nothing to send could make the delay.
+std::string padding(double ms) {
+  if (tigetflag("npc") > 0) return "";
+  const char* pad = tigetstr("pad");
+  const char fill = pad && pad != reinterpret_cast<const char*>(-1) && *pad ? *pad : '\0';
+  const long count = static_cast<long>(ms * static_cast<double>(bitsPerSecond(ospeed)) / 9000.0);
+  return std::string(static_cast<size_t>(std::clamp(count, 0L, 100'000L)), fill);
+}
+
+}  // namespace
+
+void decidePadding() {
+  const int pb = tigetnum("pb");
+  gPadding =
+      tigetflag("xon") <= 0 && !std::getenv("NCURSES_NO_PADDING") && pb != 0 && (pb < 0 || bitsPerSecond(ospeed) >= pb);
+}
+
 void emit(std::string& out, const char* text) {
   if (!present(text)) return;
-  gOutput = &out;
-  tputs(text, 1, putToOutput);
-  gOutput = nullptr;
+  // The delays ($<5>, $<5*>, $<5/>) are read here rather than by tputs, which sends a '$' made by a
+  // parameter just before one as text, and pads whether or not the terminal wants it.
+  for (const char* c = text; *c; ++c) {
+    if (c[0] == '$' && c[1] == '<') {
+      const char* end = std::strchr(c, '>');
+      if (end) {
+        const std::string delay(c + 2, end);
+        const bool mandatory = delay.find('/') != std::string::npos;
+        if (mandatory || gPadding) out += padding(std::atof(delay.c_str()));
+        c = end;
+        continue;
+      }
+    }
+    out.push_back(*c);
+  }
 }
 
 void emitWith(std::string& out, const char* name, int first, int second) {

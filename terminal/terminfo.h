@@ -19,7 +19,8 @@ TerminalRefused unknownTerminalType();
 // be used (currentDescriptionProblem).
 void requireCursorAddressing();
 
-// The string capability `name` of the current terminal description, or nullptr when it has none.
+// The string capability `name` of the current terminal description, or nullptr when it has none (or an
+// empty one).
 const char* capability(const char* name);
 
 // The boolean capability `name` of the current terminal description.
@@ -27,7 +28,14 @@ bool flag(const char* name);
 // The numeric capability `name`, or -1 when the description has none.
 int number(const char* name);
 
-// Appends `text` (a capability, possibly with padding) to `out`; nothing for nullptr.
+// Decides, for the description current now, whether the delays its strings ask for ($<5>) are made, as a
+// full-screen screen of the terminfo library decides: not where the terminal has flow control (xon), nor
+// where the line is slower than its padding speed (pb), nor with NCURSES_NO_PADDING set. Delays marked
+// mandatory ($<5/>) are always made.
+void decidePadding();
+
+// Appends `text` (a capability, possibly with padding) to `out`, its delays as decidePadding decided;
+// nothing for nullptr.
 void emit(std::string& out, const char* text);
 
 // The capability `name` with its parameters filled in, appended to `out`; nothing when it is missing.

@@ -9,8 +9,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace zed::test {
 
@@ -29,6 +34,13 @@ class DisplayPty {
     resize(rows, columns);
   }
   ~DisplayPty() {
+    stop_ = true;
+    if (reader_.joinable()) {
+      const char wake = 0;  // ends the reader's wait at once
+      if (::write(terminal_, &wake, 1) < 0) {
+      }
+      reader_.join();
+    }
     ::close(terminal_);
     ::close(master_);
   }
@@ -55,6 +67,35 @@ class DisplayPty {
       ::poll(nullptr, 0, 30);
     }
   }
+  // Everything written so far, at once: a mark written after it says when it has all arrived. A thread
+  // reads all the time, so that a display that writes more than the pty holds never waits for the test.
+  std::string drain() {
+    static const std::string kMark = "\x1b\x1b\x1b[drained]\x1b\x1b\x1b";
+    if (!reader_.joinable()) {
+      reader_ = std::thread([this] {
+        char buffer[65536];
+        struct pollfd p = {master_, POLLIN, 0};
+        while (!stop_) {
+          if (::poll(&p, 1, 20) <= 0) continue;
+          const ssize_t n = ::read(master_, buffer, sizeof buffer);
+          if (n <= 0) continue;
+          std::lock_guard<std::mutex> lock(mutex_);
+          read_.append(buffer, static_cast<size_t>(n));
+          arrived_.notify_all();
+        }
+      });
+    }
+    if (::write(terminal_, kMark.data(), kMark.size()) != static_cast<ssize_t>(kMark.size())) return "";
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return read_.find(kMark) != std::string::npos; }))
+      return "";
+    const size_t at = read_.find(kMark);
+    std::string bytes = read_.substr(0, at);
+    read_.erase(0, at + kMark.size());
+    return bytes;
+    return "";
+  }
+
   // Everything written so far: the pty hands bytes on a little later, so this reads until none came for
   // `quietMs`.
   std::string take(int quietMs = 20) {
@@ -71,6 +112,11 @@ class DisplayPty {
 
  private:
   int master_ = -1, terminal_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::string read_;
 };
 
 }  // namespace zed::test
