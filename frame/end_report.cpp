@@ -52,6 +52,7 @@ std::string encodeEndReport(const EndReport& r) {
   add("replaced-copy", r.replacedCopy);
   add("discarded-copy", r.discardedCopy);
   if (r.copyFailed) add("copy-failed", "yes");
+  if (r.idleLogout > 0) add("idle-logout", std::to_string(r.idleLogout));
   return text;
 }
 
@@ -89,8 +90,12 @@ std::optional<EndReport> decodeEndReport(const std::string& text) {
       r.discardedCopy = value;
     else if (key == "copy-failed")
       r.copyFailed = value == "yes";
+    else if (key == "idle-logout" && !value.empty() && value.size() < 8 &&
+             value.find_first_not_of("0123456789") == std::string::npos)
+      r.idleLogout = std::stoi(value);
   }
-  if (r.screen.empty() && !r.saved && r.replacedCopy.empty() && r.discardedCopy.empty() && !r.copyFailed)
+  if (r.screen.empty() && !r.saved && r.replacedCopy.empty() && r.discardedCopy.empty() && !r.copyFailed &&
+      r.idleLogout == 0)
     return std::nullopt;
   return r;
 }

@@ -37,6 +37,7 @@ struct EndReport {
   std::string replacedCopy;         // host path of the kept copy of the menu file a Save As replaced
   std::string discardedCopy;        // host path of the kept copy of the edits the editor's Quit discarded
   bool copyFailed = false;          // a copy that was to be kept could not be written
+  int idleLogout = 0;               // the menu ended the session after so many seconds without a key
 
   // Whether the program ended on an error screen, as opposed to the user leaving or a save.
   bool onErrorScreen() const { return !screen.empty(); }

@@ -17,6 +17,8 @@ inline constexpr char kReportVariable[] = "ZED_REPORT_FD";
 // Set to "1" by the launcher for a locked menu: the terminal front end drops Alt-E, so the editor cannot
 // be opened.
 inline constexpr char kLockedVariable[] = "ZED_LOCKED";
+// Set by the launcher to a number of seconds: the menu ends the session after so long without a key or click.
+inline constexpr char kIdleLogoutVariable[] = "ZED_IDLE_LOGOUT";
 
 // Set by the launcher for a menu that another menu opened (a submenu): the name of that menu. The main
 // screen then names the submenu and says that ESC goes back.

@@ -59,7 +59,8 @@ std::vector<std::string> menuEnvironment(const std::vector<std::string>& hostEnv
     if (entry.rfind("ZDCT=", 0) != 0 && entry.rfind("RTMS=", 0) != 0 &&
         entry.rfind(std::string(kReportVariable) + "=", 0) != 0 &&
         entry.rfind(std::string(kLockedVariable) + "=", 0) != 0 &&
-        entry.rfind(std::string(kSubmenuVariable) + "=", 0) != 0)
+        entry.rfind(std::string(kSubmenuVariable) + "=", 0) != 0 &&
+        entry.rfind(std::string(kIdleLogoutVariable) + "=", 0) != 0)
       env.push_back(entry);
   env.push_back(std::string("ZDCT=") + kLauncherMarker);
   if (pause) env.push_back("RTMS=1");

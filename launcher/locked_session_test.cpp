@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -361,32 +362,56 @@ TEST(LockedSession, TheUsersTerminalDescriptionsAreNotRead) {
   });
 }
 
+// The system logger's socket in this mount namespace: a /dev of its own with the devices a terminal needs and
+// a datagram socket at /dev/log. "" or what went wrong ("SKIP ..." where it cannot be made).
+std::string logSocketHere(int& logSocket) {
+  ::mkdir("/mnt/olddev", 0755);
+  if (::mount("/dev", "/mnt/olddev", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+      ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
+    return "SKIP no /dev of its own";
+  for (const char* device : {"null", "zero", "tty", "urandom", "random"}) {
+    const std::string to = std::string("/dev/") + device;
+    ::close(::open(to.c_str(), O_CREAT | O_WRONLY, 0666));
+    if (::mount((std::string("/mnt/olddev/") + device).c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return "cannot take over " + to;
+  }
+  if (::symlink("pts/ptmx", "/dev/ptmx") != 0) return "no /dev/ptmx";
+  ::mkdir("/dev/pts", 0755);
+  if (::mount("/mnt/olddev/pts", "/dev/pts", nullptr, MS_BIND | MS_REC, nullptr) != 0)
+    return "cannot take over /dev/pts";
+  logSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, "/dev/log");
+  if (logSocket < 0 || ::bind(logSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return "no socket at /dev/log";
+  ::chmod("/dev/log", 0666);
+  return "";
+}
+
+// zed's records that reached `logSocket`, as fields; a record that is not one is said in `checks`.
+std::vector<std::map<std::string, std::string>> zedRecords(int logSocket, Checks& check) {
+  std::vector<std::map<std::string, std::string>> records;
+  char record[4096];
+  ssize_t n;
+  while ((n = ::recv(logSocket, record, sizeof record, MSG_DONTWAIT)) > 0) {
+    const std::string text(record, static_cast<size_t>(n));
+    check(text.find("secret-output") == std::string::npos, "the output was logged: " + text);
+    std::optional<std::string> message = zedMessage(text);
+    if (!message) continue;
+    std::optional<LogFields> fields = parseLogRecord(*message);
+    if (!check(fields.has_value(), "not a record: " + *message)) continue;
+    records.emplace_back(fields->begin(), fields->end());
+  }
+  return records;
+}
+
 // The records of an item that exits 7 and of a refusal: in authpriv, under zed's name, without the output.
 TEST(LockedSession, ItemsAndRefusalsGoToTheSystemLog) {
   inLockedWorld(kSetting, [] {
     Checks check;
-    // The system logger's socket, in a /dev of this namespace's own with the devices a terminal needs.
-    ::mkdir("/mnt/olddev", 0755);
-    if (::mount("/dev", "/mnt/olddev", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
-        ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
-      return std::string("SKIP no /dev of its own");
-    for (const char* device : {"null", "zero", "tty", "urandom", "random"}) {
-      const std::string to = std::string("/dev/") + device;
-      ::close(::open(to.c_str(), O_CREAT | O_WRONLY, 0666));
-      if (::mount((std::string("/mnt/olddev/") + device).c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        return "cannot take over " + to;
-    }
-    if (::symlink("pts/ptmx", "/dev/ptmx") != 0) return std::string("no /dev/ptmx");
-    ::mkdir("/dev/pts", 0755);
-    if (::mount("/mnt/olddev/pts", "/dev/pts", nullptr, MS_BIND | MS_REC, nullptr) != 0)
-      return std::string("cannot take over /dev/pts");
-    int logSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, "/dev/log");
-    if (logSocket < 0 || ::bind(logSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-      return std::string("no socket at /dev/log");
-    ::chmod("/dev/log", 0666);
+    int logSocket = -1;
+    if (std::string e = logSocketHere(logSocket); !e.empty()) return e;
 
     writeFile("/mnt/bin/seven", "#!/bin/sh\necho secret-output\nexit 7\n", 0, 0755);
     menuFiles("/mnt/menus", "DEFLTMNU", menuOf({{1, 1, {"Seven \"7\"", "C:\\mnt\\cage", "seven", 1}}}));
@@ -399,18 +424,7 @@ TEST(LockedSession, ItemsAndRefusalsGoToTheSystemLog) {
     t->keys({"Escape"});
     check(t->waitForText("ZED-EXIT 0"), "zed did not end:\n" + t->screen());
     runChild({"/bin/sh", "-c", asOperator("-c 'id'")});
-    std::vector<std::map<std::string, std::string>> records;
-    char record[4096];
-    ssize_t n;
-    while ((n = ::recv(logSocket, record, sizeof record, MSG_DONTWAIT)) > 0) {
-      const std::string text(record, static_cast<size_t>(n));
-      check(text.find("secret-output") == std::string::npos, "the output was logged: " + text);
-      std::optional<std::string> message = zedMessage(text);
-      if (!message) continue;
-      std::optional<LogFields> fields = parseLogRecord(*message);
-      if (!check(fields.has_value(), "not a record: " + *message)) continue;
-      records.emplace_back(fields->begin(), fields->end());
-    }
+    std::vector<std::map<std::string, std::string>> records = zedRecords(logSocket, check);
     if (!check(records.size() == 3, std::to_string(records.size()) + " records")) return check.failed;
     const std::map<std::string, std::string> item = {{"user", "op"},
                                                      {"uid", "4242"},
@@ -427,6 +441,34 @@ TEST(LockedSession, ItemsAndRefusalsGoToTheSystemLog) {
     check(records[2]["event"] == "refused" && records[2]["user"] == "op" &&
               records[2]["why"] == "this menu is locked: it runs no command line (-c 'id')",
           "refusal: " + records[2]["why"]);
+    return check.failed;
+  });
+}
+
+// An idle menu ends the session after the setting's time, with a countdown first and a record; never while
+// an item runs.
+TEST(LockedSession, AnIdleMenuEndsTheSessionButARunningItemDoesNot) {
+  inLockedWorld(std::string(kSetting) + "[users.op]\nidle_logout = 2\n", [] {
+    Checks check;
+    int logSocket = -1;
+    if (std::string e = logSocketHere(logSocket); !e.empty()) return e;
+    auto t = start(asOperator(""));
+    check(showsMenuWith(*t, "Sleeper"), "no menu:\n" + t->screen());
+    // The item runs well past the idle time; the session goes on.
+    t->keys({"Enter"});
+    check(t->waitForText("sleeping"), "the item did not start:\n" + t->screen());
+    ::sleep(4);
+    check(t->screen().find("ZED-EXIT") == std::string::npos, "the session ended while the item ran:\n" + t->screen());
+    t->keys({"C-c"});
+    check(t->waitForText("this session ends in"), "no countdown:\n" + t->screen());
+    check(t->waitForText("ZED-EXIT 0"), "the idle menu did not end the session:\n" + t->screen());
+    check(
+        oneLine(t->screen()).find("zed: no key on the menu for 2 seconds: the session has ended") != std::string::npos,
+        t->screen());
+    bool logged = false;
+    for (auto& record : zedRecords(logSocket, check))
+      logged = logged || (record["event"] == "idle logout" && record["user"] == "op" && record["seconds"] == "2");
+    check(logged, "no record of the idle logout");
     return check.failed;
   });
 }

@@ -217,6 +217,8 @@ std::optional<int> runMenu(Session& session, bool pause) {
   if (session.restrictions.locked) env.push_back(std::string(kLockedVariable) + "=1");
   if (std::optional<std::string> from = session.menus.openedFrom())
     env.push_back(std::string(kSubmenuVariable) + "=" + *from);
+  if (session.restrictions.idleLogoutSeconds > 0)
+    env.push_back(std::string(kIdleLogoutVariable) + "=" + std::to_string(session.restrictions.idleLogoutSeconds));
   std::string error;
   termios modes;
   const bool haveModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
@@ -234,6 +236,16 @@ std::optional<int> runMenu(Session& session, bool pause) {
     std::cerr << errorLine(*session.lastReport) << '\n';
   if (session.lastReport && session.lastReport->onErrorScreen()) findMenuLaunchBatch(session);  // what it passed over
   if (session.lastReport) addSavedLines(session.exitLines, savedLines(*session.lastReport, session.menuHome));
+  if (session.lastReport && session.lastReport->idleLogout > 0) {
+    const std::string seconds = std::to_string(session.lastReport->idleLogout);
+    const Identity& who = session.restrictions.who;
+    SyslogSink sink;
+    sink.write(kLogInfo, logRecord({{"event", "idle logout"},
+                                    {"user", who.account ? who.account->name : ""},
+                                    {"uid", std::to_string(who.uid)},
+                                    {"seconds", seconds}}));
+    std::cerr << "zed: no key on the menu for " << seconds << " seconds: the session has ended\n";
+  }
   return code;
 }
 

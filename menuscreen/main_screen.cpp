@@ -35,6 +35,12 @@ void writeVerticals(Console& con, int row) {
 
 }  // namespace
 
+void showHelpLine(Console& con) {
+  con.setCursor(22, 1);
+  con.setColors(7, 0);
+  con.writeLine(kHelpLine);
+}
+
 std::string itemLineText(const std::string& title) {
   if (title.size() > static_cast<size_t>(kTitleWidth)) throw RuntimeError{err::kIllegalFunctionCall};
   return title + std::string(kTitleWidth - title.size(), ' ');
@@ -51,9 +57,7 @@ void showMainScreen(Program& p) {
   // 2.
   con.resetMouse();
   // 3. Help line and quit line with the publisher notice.
-  con.setCursor(22, 1);
-  con.setColors(7, 0);
-  con.writeLine(kHelpLine);
+  showHelpLine(con);
   // At most 41 characters of notice, so that the line ends before column 80 and the header stays on row 24.
   p.openedFrom = con.dos().getEnv(kSubmenuVariable).value_or("");
   if (p.openedFrom.empty())

@@ -31,6 +31,8 @@ void handleMouse(Program& p, const MouseReading& reading);
 
 // A title padded with blanks to the 38 cells of an item line. A longer title cannot be padded: run-time error.
 std::string itemLineText(const std::string& title);
+// The help line on row 22, the cursor left at the start of row 23.
+void showHelpLine(Console& con);
 
 // What the Ctrl and Num Lock rules leave of a keyboard pass.
 enum class NumLockKey {

@@ -4,6 +4,7 @@
 
 #include "editor/editor.h"
 #include "frame/launcher.h"
+#include "menuscreen/idle_logout.h"
 #include "menuscreen/menuscreen.h"
 
 namespace zed {
@@ -98,6 +99,7 @@ bool passesLockRules(Program& p, std::string& k, NumLockKey numLockKey) {
 
 void selectionLoop(Program& p) {
   Console& con = p.con;
+  IdleLogout idle(p);
   for (;;) {
     // 1. The status line's colours; the highlighted title has the focus.
     con.setColors(0, 7);
@@ -106,11 +108,14 @@ void selectionLoop(Program& p) {
     std::string k = con.readKeyNoWait();
     // 3.-6. Ctrl and Num Lock; 7. a key acts and the next pass begins at once.
     if (passesLockRules(p, k, NumLockKey::Replaces) && !k.empty()) {
+      idle.pass(true);
       actOnKey(p, k);
       continue;
     }
     // 8. Idle: the status line reads the mouse once, and that reading drives the mouse handling.
-    handleMouse(p, drawStatusLine(p));
+    const MouseReading mouse = drawStatusLine(p);
+    idle.pass(!k.empty() || mouse.buttons != 0);
+    handleMouse(p, mouse);
   }
 }
 
