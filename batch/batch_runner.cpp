@@ -178,6 +178,7 @@ std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
                                                     const std::vector<std::string>& parameters, bool launch) {
   std::optional<WholeFile> file;
   launchRefused_ = false;
+  const size_t passedBefore = dos_.view().passedOver().size();
   try {
     if (launch) {
       file = dos_.readTrustedFile(dosPath, kWholeFileLimit);
@@ -185,7 +186,7 @@ std::optional<BatchRunner::Batch> BatchRunner::load(const std::string& dosPath,
       file = WholeFile{dos_.view().hostPath(dosPath), std::move(*bytes), {}};
     }
     if (!file) loadTrouble_ = dos_.view().hostPath(dosPath) + " does not exist";
-    if (!file && launch && !dos_.view().passedOver().empty()) {
+    if (!file && launch && dos_.view().passedOver().size() > passedBefore) {
       loadTrouble_ = dos_.view().passedOver().back() + "; the item was not started.";
       launchRefused_ = true;
     }

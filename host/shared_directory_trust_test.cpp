@@ -3,8 +3,8 @@
 // written a launch batch. Run as root, which gives each file and directory its owner and switches users.
 #include "host/shared_directory_trust.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +98,8 @@ TEST_F(SharedDirectoryTrustTest, OnlyAStrangersFileWhereOthersMayWriteIsPlanted)
   };
   const Case cases[] = {
       {open + "/stranger", kStranger, true},
-      {open + "/member", kMember, true},  // a member of the team is a stranger where everyone may write
+      // A member of the team is a stranger where everyone may write.
+      {open + "/member", kMember, true},
       {open + "/mine", kUser, false},
       {open + "/root", 0, false},
       {team + "/member", kMember, false},
@@ -126,20 +127,55 @@ TEST_F(SharedDirectoryTrustTest, OfSeveralSpellingsTheUsersOwnIsTakenWhereOthers
     std::string wanted, taken;
   };
   const Case cases[] = {
-      {"a directory of the user's: the exact spelling, then byte order", kUser, kUser, 0755,
-       {{"TEAM.ZDL", kUser}, {"team.ZDL", kUser}, {"Team.ZDL", 0}}, "team.ZDL", "team.ZDL"},
-      {"a directory of the user's, no exact spelling", kUser, kUser, 0755,
-       {{"team.zdl", kUser}, {"Team.ZDL", kUser}}, "TEAM.ZDL", "Team.ZDL"},
-      {"everyone's: the user's before the exact spelling of a stranger's", 0, 0, 01777,
-       {{"TEAM.ZDL", kUser}, {"team.ZDL", kStranger}}, "team.ZDL", "TEAM.ZDL"},
-      {"everyone's: root's before a stranger's", 0, 0, 01777, {{"TEAM.ZDL", 0}, {"team.ZDL", kStranger}}, "team.ZDL",
+      {"a directory of the user's: the exact spelling, then byte order",
+       kUser,
+       kUser,
+       0755,
+       {{"TEAM.ZDL", kUser}, {"team.ZDL", kUser}, {"Team.ZDL", 0}},
+       "team.ZDL",
+       "team.ZDL"},
+      {"a directory of the user's, no exact spelling",
+       kUser,
+       kUser,
+       0755,
+       {{"team.zdl", kUser}, {"Team.ZDL", kUser}},
+       "TEAM.ZDL",
+       "Team.ZDL"},
+      {"everyone's: the user's before the exact spelling of a stranger's",
+       0,
+       0,
+       01777,
+       {{"TEAM.ZDL", kUser}, {"team.ZDL", kStranger}},
+       "team.ZDL",
        "TEAM.ZDL"},
-      {"the team's: the user's, then root's, then a member's", 0, kTeam, 02775,
-       {{"team.ZDL", kMember}, {"Team.ZDL", 0}, {"TEAM.ZDL", kUser}}, "team.ZDL", "TEAM.ZDL"},
-      {"the team's: root's before a member's exact spelling", 0, kTeam, 02775,
-       {{"team.ZDL", kMember}, {"Team.ZDL", 0}}, "team.ZDL", "Team.ZDL"},
-      {"the team's: among members', the exact spelling", 0, kTeam, 02775,
-       {{"TEAM.ZDL", kMember}, {"team.ZDL", kMember}}, "team.ZDL", "team.ZDL"},
+      {"everyone's: root's before a stranger's",
+       0,
+       0,
+       01777,
+       {{"TEAM.ZDL", 0}, {"team.ZDL", kStranger}},
+       "team.ZDL",
+       "TEAM.ZDL"},
+      {"the team's: the user's, then root's, then a member's",
+       0,
+       kTeam,
+       02775,
+       {{"team.ZDL", kMember}, {"Team.ZDL", 0}, {"TEAM.ZDL", kUser}},
+       "team.ZDL",
+       "TEAM.ZDL"},
+      {"the team's: root's before a member's exact spelling",
+       0,
+       kTeam,
+       02775,
+       {{"team.ZDL", kMember}, {"Team.ZDL", 0}},
+       "team.ZDL",
+       "Team.ZDL"},
+      {"the team's: among members', the exact spelling",
+       0,
+       kTeam,
+       02775,
+       {{"TEAM.ZDL", kMember}, {"team.ZDL", kMember}},
+       "team.ZDL",
+       "team.ZDL"},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -318,6 +318,7 @@ TEST_F(SharedMenuTest, AnotherSpellingOfTheMenuIsNeverTakenInALaunch) {
             std::string::npos)
       << only;
   EXPECT_EQ(only.find("Program line"), std::string::npos) << only;
+  EXPECT_EQ(only.find("found no launch batch"), std::string::npos) << only;  // the error screen's line says so
   EXPECT_EQ(ownersFiles(), before);
 }
 

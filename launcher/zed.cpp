@@ -201,7 +201,7 @@ std::optional<int> startMenuProgram(Session& session, const std::vector<std::str
   return zed::runHostProgram(session.menuProgram, args, session.startDirectory, &env, error);
 }
 
-std::optional<std::string> findMenuLaunchBatch(Session& session);
+std::optional<std::string> findMenuLaunchBatch(Session& session, bool sayWhyNot = true);
 
 // Starts the menu program once and waits for it; its exit code, or nullopt when it could not be started.
 // What it reports through the report pipe is kept in the session.
@@ -234,7 +234,8 @@ std::optional<int> runMenu(Session& session, bool pause) {
     std::cerr << "zed: cannot start " << session.menuProgram << ": " << error << '\n';
   else if (session.lastReport && session.lastReport->onErrorScreen())
     std::cerr << errorLine(*session.lastReport) << '\n';
-  if (session.lastReport && session.lastReport->onErrorScreen()) findMenuLaunchBatch(session);  // what it passed over
+  if (session.lastReport && session.lastReport->onErrorScreen())
+    findMenuLaunchBatch(session, false);  // what it passed over
   if (session.lastReport) addSavedLines(session.exitLines, savedLines(*session.lastReport, session.menuHome));
   if (session.lastReport && session.lastReport->idleLogout > 0) {
     const std::string seconds = std::to_string(session.lastReport->idleLogout);
@@ -250,8 +251,8 @@ std::optional<int> runMenu(Session& session, bool pause) {
 }
 
 // The launch batch of the menu shown now; its menu file is noted, so that an item opening it again is known.
-// Each file the search passed over is told.
-std::optional<std::string> findMenuLaunchBatch(Session& session) {
+// Each file the search passed over is told, and, with `sayWhyNot`, why none was found.
+std::optional<std::string> findMenuLaunchBatch(Session& session, bool sayWhyNot) {
   using namespace zed;
   std::string tail;
   for (const std::string& s : session.menus.switches()) tail += (tail.empty() ? "" : " ") + s;
@@ -260,10 +261,11 @@ std::optional<std::string> findMenuLaunchBatch(Session& session) {
   auto batch = findLaunchBatch(tail, environmentMap(session.menuEntries), session.drives, session.startDirectory,
                                &whyNot, &passedOver);
   for (const std::string& line : passedOver) std::cout << "zed: " << line << '\n';
-  if (!batch)
-    std::cout << "zed: found no launch batch: " << whyNot << '\n';
-  else
+  if (!batch) {
+    if (sayWhyNot) std::cout << "zed: found no launch batch: " << whyNot << '\n';
+  } else {
     session.menus.identify(HostDosView(session.drives, session.startDirectory).hostPath(menuFileOfLaunchBatch(*batch)));
+  }
   return batch;
 }
 
