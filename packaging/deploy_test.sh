@@ -35,7 +35,20 @@ fail() { echo "$*"; status=1; }
 
 overlay /etc etc
 mount -t tmpfs -o mode=755 tmpfs /home
+# The tree and its build may lie in root's home (a clone in /root): they stay in sight in the scratch home.
+tree=$(cd "$(dirname "$0")/.." && pwd) built=$(cd "$build" && pwd)
+mkdir "$scratch/root-before"
+mount --bind /root "$scratch/root-before"
 mount -t tmpfs -o mode=700 tmpfs /root
+for dir in "$tree" "$built"; do
+  case $dir in
+    /root/*)
+      top=${dir#/root/}
+      top=${top%%/*}
+      [ -d "/root/$top" ] || { mkdir "/root/$top" && mount --bind "$scratch/root-before/$top" "/root/$top"; }
+      ;;
+  esac
+done
 export HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 case $mode in
   deb)
