@@ -5,8 +5,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -109,9 +109,10 @@ std::string difference(const test::DescriptionCell& got, const Glyph& glyph, Ter
     return "";
   return "shows '" + got.text + "'" + (got.lineDrawing ? " (line drawing)" : "") + " in " +
          std::to_string(got.foreground) + "/" + std::to_string(got.background) + (got.bold ? " bold" : "") +
-         (got.blink ? " blink" : "") + (got.reverse ? " reverse" : "") + ", wanted '" + glyph.text + "'" + (glyph.lineDrawing ? " (line drawing)" : "") +
-         " in " + std::to_string(want.foreground) + "/" + std::to_string(want.background) + (want.bold ? " bold" : "") +
-         (want.blink ? " blink" : "") + (want.reverse ? " reverse" : "");
+         (got.blink ? " blink" : "") + (got.reverse ? " reverse" : "") + ", wanted '" + glyph.text + "'" +
+         (glyph.lineDrawing ? " (line drawing)" : "") + " in " + std::to_string(want.foreground) + "/" +
+         std::to_string(want.background) + (want.bold ? " bold" : "") + (want.blink ? " blink" : "") +
+         (want.reverse ? " reverse" : "");
 }
 
 // Runs the shots through the display on `term` and checks each; "" when all is well, else what went wrong.
@@ -136,7 +137,8 @@ std::string checkDescription(const std::string& term, const std::vector<Shot>& s
     };
     const char *smir = tigetstr("smir"), *rmir = tigetstr("rmir");
     const bool cornerWritable = tigetflag("am") <= 0 || tigetflag("xenl") > 0 || (has("smam") && has("rmam")) ||
-                                has("ich") || has("ich1") || (has("smir") && has("rmir") && std::strcmp(smir, rmir) != 0);
+                                has("ich") || has("ich1") ||
+                                (has("smir") && has("rmir") && std::strcmp(smir, rmir) != 0);
     test::DescriptionScreen model(rows, columns, display.charset().utf8());
     if (model.coloursKeepState() || !model.addressesEveryCell()) return "";
     modelled = true;

@@ -162,8 +162,7 @@ void DescriptionScreen::addFormatted(const char* capability, Act act, int count,
       if (*made) patterns_.emplace(withoutDelays(made), Action{act, first});
     }
   }
-  if (act == Act::Move && patterns_.size() - before < static_cast<size_t>(count * (columns_ + 2)))
-    everyCell_ = false;
+  if (act == Act::Move && patterns_.size() - before < static_cast<size_t>(count * (columns_ + 2))) everyCell_ = false;
 }
 
 void DescriptionScreen::fault(const std::string& what, size_t at) {

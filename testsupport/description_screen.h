@@ -17,8 +17,8 @@
 namespace zed::test {
 
 struct DescriptionCell {
-  std::string text = " ";    // the bytes written for it
-  bool lineDrawing = false;  // written in the line-drawing set
+  std::string text = " ";                // the bytes written for it
+  bool lineDrawing = false;              // written in the line-drawing set
   int foreground = -1, background = -1;  // the terminal's colour numbers (ANSI order); -1 its own
   bool bold = false, blink = false, reverse = false;
   bool operator==(const DescriptionCell&) const = default;
@@ -59,9 +59,29 @@ class DescriptionScreen {
 
  private:
   enum class Act {
-    Move, Column, Row, Right, Right1, Return, EraseLine, EraseCells, EraseBelow, Clear, Insert, Insert1,
-    Reset, Attributes, Foreground, Background, AltOn, AltOff, MarginsOn, MarginsOff, InsertOn,
-    InsertOff, Nothing
+    Move,
+    Column,
+    Row,
+    Right,
+    Right1,
+    Return,
+    EraseLine,
+    EraseCells,
+    EraseBelow,
+    Clear,
+    Insert,
+    Insert1,
+    Reset,
+    Attributes,
+    Foreground,
+    Background,
+    AltOn,
+    AltOff,
+    MarginsOn,
+    MarginsOff,
+    InsertOn,
+    InsertOff,
+    Nothing
   };
   struct Action {
     Act act;
