@@ -635,6 +635,11 @@ TEST_F(LockedPairTest, AReadersLockNeverMakesASaveOrALoadWait) {
       {"a record lock for reading of an open file description",
        [](int fd) { return recordLock(fd, F_OFD_SETLK, F_RDLCK); }},
       {"a record lock for reading of a process", [](int fd) { return recordLock(fd, F_SETLK, F_RDLCK); }},
+      {"a record lock for reading and an exclusive flock of the directory",
+       [this](int fd) {
+         const int dir = ::open((s.str() + "/menus").c_str(), O_RDONLY | O_DIRECTORY);
+         return recordLock(fd, F_OFD_SETLK, F_RDLCK) && dir >= 0 && ::flock(dir, LOCK_EX) == 0;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -678,7 +683,9 @@ TEST_F(LockedPairTest, WithoutLocksASaveIsRefusedForItsRealCauseAndAKilledSaveIs
   const auto noLocks = [] {
     if (!failLocksWith(ENOLCK)) ::_exit(9);
   };
-  EXPECT_EQ(saveAtOnce("unlocked", noLocks), "error 75, errno " + std::to_string(ENOLCK) + ": ");
+  EXPECT_EQ(saveAtOnce("unlocked", noLocks), "error 75, errno " + std::to_string(ENOLCK) +
+                                                 ": the file system gives no locks, and without one two saves at "
+                                                 "once could tear the pair: nothing was written");
   EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"start", "start"}));
   killedSave();
   EXPECT_EQ(loadAtOnce(noLocks), "");
@@ -690,6 +697,39 @@ TEST_F(LockedPairTest, WithoutLocksASaveIsRefusedForItsRealCauseAndAKilledSaveIs
                        DosFileCommit(dos).replace({{kMenu, "other"}, {kBatch, "other"}});
                      }),
             "error 70, errno " + std::to_string(EACCES) + ": ");
+}
+
+// A menu not saved yet is locked in the user's runtime directory: a reader's lock on the directory makes its
+// first save wait no more than one on the file does, and another save of the user's own still orders them.
+TEST_F(LockedPairTest, ANewMenuIsLockedInTheUsersRuntimeDirectory) {
+  const std::string runtime = s.str() + "/home" + std::to_string(kOne) + "/run";
+  ASSERT_EQ(runForked({false, false, kOne}, [&] { return ::mkdir(runtime.c_str(), 0700); }).exitCode, 0);
+  const std::string fresh = s.str() + "/menus/NEW.ZDL";
+  auto firstSave = [&] {
+    return raisedAs(kOne, [&] {
+      Dos dos(HostDosView({{'M', s.str()}}, s.str()), {{"XDG_RUNTIME_DIR", runtime}}, "");
+      DosFileCommit commit(dos);
+      commit.lockWait = std::chrono::milliseconds(0);
+      commit.replace({{"M:\\MENUS\\NEW.ZDL", "new"}, {"M:\\MENUS\\NEW.BAT", "new"}});
+    });
+  };
+  {
+    Holder reader(kOther, s.str() + "/menus", O_RDONLY | O_DIRECTORY, [](int fd) { return ::flock(fd, LOCK_EX) == 0; });
+    ASSERT_TRUE(reader.held);
+    EXPECT_EQ(firstSave(), "");
+    EXPECT_EQ(s.read("menus/NEW.ZDL"), "new");
+  }
+  fs::remove(fresh);
+  fs::remove(s.str() + "/menus/NEW.BAT");
+  const std::string lockFile = runtime + "/zed/NEW.ZDL-" + hex(hashOf(fresh)) + ".lock";
+  ASSERT_TRUE(fs::exists(lockFile));
+  Holder other(kOne, lockFile, O_RDWR, [](int fd) { return recordLock(fd, F_OFD_SETLK, F_WRLCK); });
+  ASSERT_TRUE(other.held);
+  const std::string raised = firstSave();
+  EXPECT_NE(raised.find("another writer held it for more than 0 ms (process " + std::to_string(other.pid)),
+            std::string::npos)
+      << raised;
+  EXPECT_FALSE(fs::exists(fresh));
 }
 
 TEST_F(LockedPairTest, AnotherUsersUnfinishedJournalIsNeverWaitedOn) {

@@ -68,6 +68,10 @@ bool privateDirectory(const std::string& dir, bool make) {
 // Raises the failure of a lock on `target`: past the deadline, the holders the system names.
 [[noreturn]] void lockFailed(Try t, int error, const std::string& target, const std::string& locked,
                              std::chrono::milliseconds waited) {
+  if (t != Try::kBusy && error == ENOLCK)
+    throw RuntimeError{dosErrorNumber(error, target), error, target,
+                       "the file system gives no locks, and without one two saves at once could tear the pair: "
+                       "nothing was written"};
   if (t != Try::kBusy) raise(error, target);
   std::string holders;
   for (const std::string& h : lockHoldersOf(locked)) holders += (holders.empty() ? "" : ", ") + h;
@@ -112,9 +116,9 @@ CommitLock::CommitLock(std::string target, Clock::time_point deadline,
       lockFailed(t, error, target_, target_, waited);
     }
     held_.push_back(fd);
-    // A reader's lock in the way: this user's own commits still wait for each other, by the lock of a
-    // missing file.
-    if (t == Try::kReader) holdMissing(deadline);
+    // A reader's lock in the way: this user's own commits still wait for each other, by the lock file in
+    // the runtime directory. Without one, nothing more: the directory's lock is one a reader could hold too.
+    if (t == Try::kReader && runtimeLocks()) holdMissing(deadline);
     // Still the file the name gives: otherwise the holder before replaced it, so again.
     struct stat now;
     if (::lstat(target_.c_str(), &now) == 0 && sameFile(held, now)) return;
@@ -146,8 +150,7 @@ void CommitLock::holdMissing(Clock::time_point deadline) {
   Try t;
   std::string locked;
   int fd = -1;
-  if (runtimeDirectory_ && privateDirectory(*runtimeDirectory_, false) &&
-      privateDirectory(*runtimeDirectory_ + "/zed", true)) {
+  if (runtimeLocks()) {
     // A lock file of the user's own, named for the target, where no one else may open it; the runtime
     // directory goes at logout, and the lock files with it.
     locked = *runtimeDirectory_ + "/zed/" + fileNameOf(target_) + "-" + hex(hashOf(target_)) + ".lock";
@@ -168,6 +171,11 @@ void CommitLock::holdMissing(Clock::time_point deadline) {
   }
   held_.push_back(fd);
   missingHeld_ = true;
+}
+
+bool CommitLock::runtimeLocks() const {
+  return runtimeDirectory_ && privateDirectory(*runtimeDirectory_, false) &&
+         privateDirectory(*runtimeDirectory_ + "/zed", true);
 }
 
 std::vector<std::string> lockHoldersOf(const std::string& path) {

@@ -42,7 +42,8 @@ class CommitLock {
   bool unlocked() const { return unlocked_; }
 
  private:
-  int lockMissing(std::chrono::steady_clock::time_point deadline);
+  // Whether the runtime directory holds lock files: it is there, and it and its zed/ are the user's alone.
+  bool runtimeLocks() const;
 
   std::string target_;
   std::optional<std::string> runtimeDirectory_;
