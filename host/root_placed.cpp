@@ -45,8 +45,12 @@ std::string joined(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-int openRootPlaced(const std::string& path, std::string& why, bool* missing) {
+int openRootPlaced(const std::string& path, std::string& why, bool* missing, NotRootsAlone* offender) {
   if (missing) *missing = false;
+  auto blame = [&](const std::string& who, const struct stat& st) {
+    if (offender)
+      *offender = NotRootsAlone{who, static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777)};
+  };
   if (path.empty() || path[0] != '/') {
     why = path + " is not an absolute path";
     return -1;
@@ -71,6 +75,7 @@ int openRootPlaced(const std::string& path, std::string& why, bool* missing) {
     }
     if (std::string what = notRootsAlone(st); !what.empty()) {
       why = path + " is in " + name + ", which " + what;
+      blame(name, st);
       ::close(fd);
       return false;
     }
@@ -125,8 +130,8 @@ int openRootPlaced(const std::string& path, std::string& why, bool* missing) {
       what = std::string("cannot be read: ") + std::strerror(errno);
     else if (!S_ISREG(st.st_mode))
       what = "is not a regular file";
-    else
-      what = notRootsAlone(st);
+    else if (!(what = notRootsAlone(st)).empty())
+      blame(path, st);
     if (!what.empty()) {
       why = path + " " + what;
       ::close(fd);
@@ -139,9 +144,9 @@ int openRootPlaced(const std::string& path, std::string& why, bool* missing) {
   return -1;
 }
 
-std::optional<std::string> notRootPlaced(const std::string& path) {
+std::optional<std::string> notRootPlaced(const std::string& path, NotRootsAlone* offender) {
   std::string why;
-  int fd = openRootPlaced(path, why);
+  int fd = openRootPlaced(path, why, nullptr, offender);
   if (fd < 0) return why;
   ::close(fd);
   return std::nullopt;

@@ -13,15 +13,23 @@
 
 namespace zed {
 
+// Of a file or directory that is not root's alone: which, and its owner and mode, for the record of a refusal.
+struct NotRootsAlone {
+  std::string path;  // empty when the refusal was of another kind (missing, not a regular file)
+  unsigned owner = 0;
+  unsigned mode = 0;  // the permission bits, sticky bit among them
+};
+
 // Opens the file at the absolute `path` for reading when root placed it; its descriptor (close-on-exec), or
 // -1 with `why` saying what of it, or of which directory, is not root's alone ("/srv/m/A.ZDL is owned by
 // uid 1001, not by root", "/srv/m/A.ZDL is in /srv/m, which can be written by its group").
 // `missing`, when given, is set when the file (or a directory on the way) does not exist.
-int openRootPlaced(const std::string& path, std::string& why, bool* missing = nullptr);
+int openRootPlaced(const std::string& path, std::string& why, bool* missing = nullptr,
+                   NotRootsAlone* offender = nullptr);
 
 // Why the file at `path` is not one root placed, or nullopt when it is (opened, checked and closed: a caller
 // that then reads it checks again on what it opens).
-std::optional<std::string> notRootPlaced(const std::string& path);
+std::optional<std::string> notRootPlaced(const std::string& path, NotRootsAlone* offender = nullptr);
 
 // The file's bytes, up to `limit`, when root placed it; nullopt with `why` otherwise.
 // `status`, when given, is set to the file's status as it was opened.

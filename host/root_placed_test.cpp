@@ -89,6 +89,26 @@ TEST(RootPlaced, OnlyAFileRootPlacedWhereOnlyRootMayWriteIsOpened) {
         {"mnt/menus/A.ZDL", "mnt/menus/A.ZDL is not an absolute path"},
     };
     std::string failed;
+    // What the record of a refusal names: the file or directory that is not root's alone, its owner and mode.
+    struct Offender {
+      std::string path, who;
+      unsigned owner, mode;
+    };
+    const Offender offenders[] = {
+        {"/mnt/menus/GW.ZDL", "/mnt/menus/GW.ZDL", 0, 0664},
+        {"/mnt/menus/OWN.ZDL", "/mnt/menus/OWN.ZDL", kUser, 0644},
+        {"/mnt/gw/A.ZDL", "/mnt/gw", 0, 0775},
+        {"/mnt/sticky/A.ZDL", "/mnt/sticky", 0, 01777},
+        {"/mnt/menus/UP.ZDL", "/mnt/user", kUser, 0755},
+        {"/mnt/menus/NONE.ZDL", "", 0, 0},
+    };
+    for (const Offender& o : offenders) {
+      NotRootsAlone got;
+      std::optional<std::string> why = notRootPlaced(o.path, &got);
+      if (!why || got.path != o.who || got.owner != o.owner || got.mode != o.mode)
+        failed +=
+            o.path + ": blamed " + got.path + " " + std::to_string(got.owner) + " " + std::to_string(got.mode) + "\n";
+    }
     for (const Case& c : cases) {
       std::string why;
       bool missing = false;

@@ -207,8 +207,16 @@ std::optional<int> LoggingStarter::finish(const Running& running) {
   return code;
 }
 
-void logRefusal(LogSink& sink, const std::string& user, unsigned uid, const std::string& why) {
+void logRefusal(LogSink& sink, const std::string& user, unsigned uid, const std::string& why, const std::string& file,
+                unsigned owner, unsigned mode) {
   LogFields fields = whoFields("refused", user, uid);
+  if (!file.empty()) {
+    char octal[16];
+    std::snprintf(octal, sizeof octal, "%04o", mode);
+    fields.emplace_back("owner", std::to_string(owner));
+    fields.emplace_back("mode", octal);
+    fields.emplace_back("file", file);
+  }
   fields.emplace_back("why", why);
   sink.write(kLogNotice, logRecord(fields));
 }

@@ -84,7 +84,9 @@ class LoggingStarter : public ProgramStarter {
 };
 
 // A refusal of a locked menu, with the user it concerns: event="refused" and why.
-void logRefusal(LogSink& sink, const std::string& user, unsigned uid, const std::string& why);
+// `file`, when not empty, is the file or directory refused, with its owner and mode (octal).
+void logRefusal(LogSink& sink, const std::string& user, unsigned uid, const std::string& why,
+                const std::string& file = "", unsigned owner = 0, unsigned mode = 0);
 
 // The title of item `exitCode` (11-50) in the menu file `bytes`, UTF-8; "" when there is none.
 std::string itemTitle(const std::string& menuFileBytes, int exitCode);

@@ -40,8 +40,10 @@ Restrictions restrictionsFor(const ZedOptions& options, const std::optional<Syst
 }
 
 std::optional<Restrictions> restrictionsOfThisRun(const ZedOptions& options, const std::string& settingPath,
-                                                  const AccountDirectory& accounts, std::ostream& err) {
+                                                  const AccountDirectory& accounts, std::ostream& err,
+                                                  std::string* stopped) {
   auto stop = [&](const std::string& why) {
+    if (stopped) *stopped = why;
     err << "zed: " << why << "; zed does not start until the system setting is put right"
         << " (placed by root, valid, naming only users and groups there are)\n";
     return std::nullopt;
@@ -108,7 +110,13 @@ std::vector<std::string> lockedItemEnvironment(const std::map<std::string, std::
   return withVariable(env, "LESSSECURE", "1");
 }
 
-std::optional<std::string> untrustedMenuFile(const std::string& hostPath) { return notRootPlaced(hostPath); }
+std::optional<UntrustedFile> untrustedMenuFile(const std::string& hostPath) {
+  UntrustedFile file;
+  std::optional<std::string> why = notRootPlaced(hostPath, &file.offender);
+  if (!why) return std::nullopt;
+  file.why = *why;
+  return file;
+}
 
 std::string notUsedLine(const std::string& why) {
   return "This menu is locked, and " + why + ": it is not used (a locked menu uses only what root placed).";

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/root_placed.h"
 #include "launcher/system_setting.h"
 #include "launcher/zed_options.h"
 
@@ -36,8 +37,10 @@ Restrictions restrictionsFor(const ZedOptions& options, const std::optional<Syst
 // The restrictions of this run: the options with the system setting at `settingPath`, users and groups
 // through `accounts`. nullopt, with a line on `err`, when the setting is there but cannot be trusted, read or
 // resolved (a name that is no one's): zed then does not start.
+// `stopped`, when given, is set to why zed does not start.
 std::optional<Restrictions> restrictionsOfThisRun(const ZedOptions& options, const std::string& settingPath,
-                                                  const AccountDirectory& accounts, std::ostream& err);
+                                                  const AccountDirectory& accounts, std::ostream& err,
+                                                  std::string* stopped = nullptr);
 
 // Why a locked menu refuses to start as asked, or nullopt: any option but --locked and --log, any switch or
 // argument (an empty one too), a command line (-c, or the one sshd's ForceCommand was given in
@@ -58,7 +61,11 @@ std::vector<std::string> lockedItemEnvironment(const std::map<std::string, std::
 
 // Why the menu file or launch batch at `hostPath` may not be used by a locked menu, or nullopt: root is
 // to have placed it (host/root_placed.h).
-std::optional<std::string> untrustedMenuFile(const std::string& hostPath);
+struct UntrustedFile {
+  std::string why;
+  NotRootsAlone offender;  // the file or directory not root's alone, with its owner and mode
+};
+std::optional<UntrustedFile> untrustedMenuFile(const std::string& hostPath);
 
 // The line that says a locked menu does not use a file, for the reason `why` from untrustedMenuFile.
 std::string notUsedLine(const std::string& why);

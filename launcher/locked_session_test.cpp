@@ -154,6 +154,50 @@ void inLockedWorld(const std::string& setting, const std::function<std::string()
   EXPECT_EQ(end.exitCode, 0) << end.text;
 }
 
+// The system logger's socket in this mount namespace: a /dev of its own with the devices a terminal needs and
+// a datagram socket at /dev/log. "" or what went wrong ("SKIP ..." where it cannot be made).
+std::string logSocketHere(int& logSocket) {
+  ::mkdir("/mnt/olddev", 0755);
+  if (::mount("/dev", "/mnt/olddev", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+      ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
+    return "SKIP no /dev of its own";
+  for (const char* device : {"null", "zero", "tty", "urandom", "random"}) {
+    const std::string to = std::string("/dev/") + device;
+    ::close(::open(to.c_str(), O_CREAT | O_WRONLY, 0666));
+    if (::mount((std::string("/mnt/olddev/") + device).c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return "cannot take over " + to;
+  }
+  if (::symlink("pts/ptmx", "/dev/ptmx") != 0) return "no /dev/ptmx";
+  ::mkdir("/dev/pts", 0755);
+  if (::mount("/mnt/olddev/pts", "/dev/pts", nullptr, MS_BIND | MS_REC, nullptr) != 0)
+    return "cannot take over /dev/pts";
+  logSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, "/dev/log");
+  if (logSocket < 0 || ::bind(logSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return "no socket at /dev/log";
+  ::chmod("/dev/log", 0666);
+  return "";
+}
+
+// zed's records that reached `logSocket`, as fields; a record that is not one is said in `checks`.
+std::vector<std::map<std::string, std::string>> zedRecords(int logSocket, Checks& check) {
+  std::vector<std::map<std::string, std::string>> records;
+  char record[4096];
+  ssize_t n;
+  while ((n = ::recv(logSocket, record, sizeof record, MSG_DONTWAIT)) > 0) {
+    const std::string text(record, static_cast<size_t>(n));
+    check(text.find("secret-output") == std::string::npos, "the output was logged: " + text);
+    std::optional<std::string> message = zedMessage(text);
+    if (!message) continue;
+    std::optional<LogFields> fields = parseLogRecord(*message);
+    if (!check(fields.has_value(), "not a record: " + *message)) continue;
+    records.emplace_back(fields->begin(), fields->end());
+  }
+  return records;
+}
+
 TEST(LockedSession, KeyboardSignalsEndOnlyTheItemItemsGetTheSettingsEnvironmentOnlyRootsMenusOpen) {
   inLockedWorld(kSetting, [] {
     Checks check;
@@ -278,6 +322,8 @@ TEST(LockedSession, EveryArgumentAndCommandLineIsRefused) {
 TEST(LockedSession, ASettingNamingNoOneStopsZed) {
   inLockedWorld("locked_users = [\"op\", \"opp\"]\n", [] {
     Checks check;
+    int logSocket = -1;
+    if (std::string e = logSocketHere(logSocket); !e.empty()) return e;
     for (uid_t uid : {kOperator, kStranger}) {
       ChildResult r = runChild({"/bin/sh", "-c", asOperator("-c 'id -u'", "", uid)});
       check(r.status == 1 && r.out.empty() &&
@@ -286,6 +332,13 @@ TEST(LockedSession, ASettingNamingNoOneStopsZed) {
                             0) == 0,
             "uid " + std::to_string(uid) + ": " + std::to_string(r.status) + " " + r.out + r.err);
     }
+    // Each stop is on record.
+    std::vector<std::map<std::string, std::string>> records = zedRecords(logSocket, check);
+    check(records.size() == 2, std::to_string(records.size()) + " records");
+    for (auto& record : records)
+      check(record["event"] == "refused" &&
+                record["why"] == "/etc/zed/zed.toml: locked_users names \"opp\", who is no user of this system",
+            "record: " + record["why"]);
     return check.failed;
   });
 }
@@ -362,50 +415,6 @@ TEST(LockedSession, TheUsersTerminalDescriptionsAreNotRead) {
   });
 }
 
-// The system logger's socket in this mount namespace: a /dev of its own with the devices a terminal needs and
-// a datagram socket at /dev/log. "" or what went wrong ("SKIP ..." where it cannot be made).
-std::string logSocketHere(int& logSocket) {
-  ::mkdir("/mnt/olddev", 0755);
-  if (::mount("/dev", "/mnt/olddev", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
-      ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0)
-    return "SKIP no /dev of its own";
-  for (const char* device : {"null", "zero", "tty", "urandom", "random"}) {
-    const std::string to = std::string("/dev/") + device;
-    ::close(::open(to.c_str(), O_CREAT | O_WRONLY, 0666));
-    if (::mount((std::string("/mnt/olddev/") + device).c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
-      return "cannot take over " + to;
-  }
-  if (::symlink("pts/ptmx", "/dev/ptmx") != 0) return "no /dev/ptmx";
-  ::mkdir("/dev/pts", 0755);
-  if (::mount("/mnt/olddev/pts", "/dev/pts", nullptr, MS_BIND | MS_REC, nullptr) != 0)
-    return "cannot take over /dev/pts";
-  logSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, "/dev/log");
-  if (logSocket < 0 || ::bind(logSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return "no socket at /dev/log";
-  ::chmod("/dev/log", 0666);
-  return "";
-}
-
-// zed's records that reached `logSocket`, as fields; a record that is not one is said in `checks`.
-std::vector<std::map<std::string, std::string>> zedRecords(int logSocket, Checks& check) {
-  std::vector<std::map<std::string, std::string>> records;
-  char record[4096];
-  ssize_t n;
-  while ((n = ::recv(logSocket, record, sizeof record, MSG_DONTWAIT)) > 0) {
-    const std::string text(record, static_cast<size_t>(n));
-    check(text.find("secret-output") == std::string::npos, "the output was logged: " + text);
-    std::optional<std::string> message = zedMessage(text);
-    if (!message) continue;
-    std::optional<LogFields> fields = parseLogRecord(*message);
-    if (!check(fields.has_value(), "not a record: " + *message)) continue;
-    records.emplace_back(fields->begin(), fields->end());
-  }
-  return records;
-}
-
 // The records of an item that exits 7 and of a refusal: in authpriv, under zed's name, without the output.
 TEST(LockedSession, ItemsAndRefusalsGoToTheSystemLog) {
   inLockedWorld(kSetting, [] {
@@ -414,18 +423,24 @@ TEST(LockedSession, ItemsAndRefusalsGoToTheSystemLog) {
     if (std::string e = logSocketHere(logSocket); !e.empty()) return e;
 
     writeFile("/mnt/bin/seven", "#!/bin/sh\necho secret-output\nexit 7\n", 0, 0755);
-    menuFiles("/mnt/menus", "DEFLTMNU", menuOf({{1, 1, {"Seven \"7\"", "C:\\mnt\\cage", "seven", 1}}}));
+    menuFiles("/mnt/menus", "DEFLTMNU",
+              menuOf({{1, 1, {"Seven \"7\"", "C:\\mnt\\cage", "seven", 1}},
+                      {1, 2, {"Foreign", "C:\\mnt\\menus", "FOREIGN.ZDL", 0}}}));
     auto t = start(asOperator(""));
     check(showsMenuWith(*t, "Seven"), "no menu:\n" + t->screen());
     t->keys({"Enter"});
     check(t->waitForText("Press space bar to return to menu."), "no pause:\n" + t->screen());
     t->keys({"Space"});
     check(showsMenuWith(*t, "Seven"), "no menu after the item:\n" + t->screen());
+    t->keys({"Right", "Enter"});
+    check(t->waitForText("Press any key to return to the menu."), "no refusal:\n" + t->screen());
+    t->keys({"x"});
+    check(showsMenuWith(*t, "Seven"), "no menu after the refusal:\n" + t->screen());
     t->keys({"Escape"});
     check(t->waitForText("ZED-EXIT 0"), "zed did not end:\n" + t->screen());
     runChild({"/bin/sh", "-c", asOperator("-c 'id'")});
     std::vector<std::map<std::string, std::string>> records = zedRecords(logSocket, check);
-    if (!check(records.size() == 3, std::to_string(records.size()) + " records")) return check.failed;
+    if (!check(records.size() == 4, std::to_string(records.size()) + " records")) return check.failed;
     const std::map<std::string, std::string> item = {{"user", "op"},
                                                      {"uid", "4242"},
                                                      {"item", "Seven \"7\""},
@@ -438,9 +453,13 @@ TEST(LockedSession, ItemsAndRefusalsGoToTheSystemLog) {
     }
     check(records[0]["event"] == "started" && records[1]["event"] == "ended", "events");
     check(records[1]["status"] == "exit" && records[1]["code"] == "7", "status " + records[1]["status"]);
-    check(records[2]["event"] == "refused" && records[2]["user"] == "op" &&
-              records[2]["why"] == "this menu is locked: it runs no command line (-c 'id')",
-          "refusal: " + records[2]["why"]);
+    check(records[2]["event"] == "refused" && records[2]["file"] == "/mnt/menus/FOREIGN.ZDL" &&
+              records[2]["owner"] == "4243" && records[2]["mode"] == "0644" &&
+              records[2]["why"] == "/mnt/menus/FOREIGN.ZDL is owned by uid 4243, not by root",
+          "the submenu's refusal: " + records[2]["why"]);
+    check(records[3]["event"] == "refused" && records[3]["user"] == "op" &&
+              records[3]["why"] == "this menu is locked: it runs no command line (-c 'id')",
+          "refusal: " + records[3]["why"]);
     return check.failed;
   });
 }

@@ -275,11 +275,12 @@ std::optional<std::string> fileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A refusal of the locked menu goes to the system log.
-void refuse(const Session& session, const std::string& why) {
+// A refusal of the locked menu goes to the system log, with the owner and mode of the file it concerns.
+void refuse(const zed::Restrictions& restrictions, const zed::UntrustedFile& file) {
   zed::SyslogSink sink;
-  const zed::Identity& who = session.restrictions.who;
-  zed::logRefusal(sink, who.account ? who.account->name : "", static_cast<unsigned>(who.uid), why);
+  const zed::Identity& who = restrictions.who;
+  zed::logRefusal(sink, who.account ? who.account->name : "", static_cast<unsigned>(who.uid), file.why,
+                  file.offender.path, file.offender.owner, file.offender.mode);
 }
 
 // A locked session: nothing the user set steers it. Its drives are the setting's (else C: is /), with the
@@ -302,27 +303,32 @@ void lockedSession(Session& session) {
 }
 
 // Why a locked menu does not run the launch batch `hostBatch`, or nullopt.
-std::optional<std::string> untrustedLaunchBatch(const Session& session, const std::string& hostBatch) {
+std::optional<zed::UntrustedFile> untrustedLaunchBatch(const Session& session, const std::string& hostBatch) {
   if (!session.restrictions.locked) return std::nullopt;
   return zed::untrustedMenuFile(hostBatch);
 }
 
-// A locked menu shows only a menu file that no one but the user or root can change: the first menu's is
-// checked before it is shown (a submenu's as it is opened). False when it is not to be shown.
+// A locked menu shows only a menu file root placed: the first menu's is checked before it is shown (a
+// submenu's as it is opened; the menu program checks each again as it reads it). False when it is not to be
+// shown.
 bool firstMenuMayBeShown(Session& session) {
   using namespace zed;
   if (!session.restrictions.locked) return true;
-  session.menus.requireTrusted([](const std::string& hostFile) { return untrustedMenuFile(hostFile); });
+  session.menus.requireTrusted([&restrictions = session.restrictions](const std::string& hostFile) {
+    std::optional<UntrustedFile> file = untrustedMenuFile(hostFile);
+    if (file) refuse(restrictions, *file);
+    return file ? std::optional<std::string>(file->why) : std::nullopt;
+  });
   // The menu the setting names, and its launch batch beside it.
   const std::string& menu = session.restrictions.menu;
-  std::optional<std::string> why = untrustedMenuFile(menu);
+  std::optional<UntrustedFile> why = untrustedMenuFile(menu);
   if (!why) why = untrustedMenuFile(menu.substr(0, menu.size() - 4) + ".BAT");
   if (!why) {
     if (!findMenuLaunchBatch(session)) return false;
     return true;
   }
-  refuse(session, *why);
-  std::cout << notUsedLine(*why) << "\nPress any key to end." << std::endl;
+  refuse(session.restrictions, *why);
+  std::cout << notUsedLine(why->why) << "\nPress any key to end." << std::endl;
   waitForAnyKey();
   return false;
 }
@@ -357,9 +363,9 @@ void runLaunchBatch(Session& session, const std::string& batch, int exitCode) {
               << ": the last save of this menu can be neither finished nor undone; the launch batch is not run\n";
     return;
   }
-  if (std::optional<std::string> why = untrustedLaunchBatch(session, dos.view().hostPath(batch))) {
-    refuse(session, *why);
-    std::cout << notUsedLine(*why) << '\n' << kPressAnyKey << std::endl;
+  if (std::optional<UntrustedFile> why = untrustedLaunchBatch(session, dos.view().hostPath(batch))) {
+    refuse(session.restrictions, *why);
+    std::cout << notUsedLine(why->why) << '\n' << kPressAnyKey << std::endl;
     waitForAnyKey();
     session.batchWaited = true;
     return;
@@ -454,9 +460,15 @@ int main(int argc, char** argv) {
   const zed::ZedOptions options = zed::parseZedOptions(std::vector<std::string>(argv + 1, argv + argc));
   // The system setting is read at every start, as a login shell ("-zed") and for -c as well, and before any
   // word is acted on: a locked user's words are refused, whatever they are.
+  std::string stopped;
   const std::optional<zed::Restrictions> restrictions =
-      zed::restrictionsOfThisRun(options, zed::kSystemSettingPath, zed::systemAccounts(), std::cerr);
-  if (!restrictions) return 1;
+      zed::restrictionsOfThisRun(options, zed::kSystemSettingPath, zed::systemAccounts(), std::cerr, &stopped);
+  if (!restrictions) {
+    // On record too: a setting that cannot be used stops every user, and someone may be behind that.
+    zed::SyslogSink sink;
+    zed::logRefusal(sink, "", static_cast<unsigned>(zed::processUser()), stopped);
+    return 1;
+  }
   std::map<std::string, std::string> environment = zed::environmentMap(zed::hostEnvironmentEntries());
   std::vector<std::string> switches = options.switches;
   if (restrictions->locked) {
