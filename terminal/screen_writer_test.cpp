@@ -6,9 +6,13 @@
 
 #include <string>
 
+#include "testsupport/child_process.h"
+#include "testsupport/scratch_dir.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
+#include <termcap.h>  // ospeed
 // term.h names capabilities as macros; these would clash with ordinary names.
 #undef lines
 #undef columns
@@ -129,6 +133,49 @@ TEST(ScreenWriter, CursorAddressingIsWhatTheLibraryFormats) {
         EXPECT_EQ(w.moveBytes(row, column), expected) << row << "," << column;
       }
   }
+}
+
+// Delays as the terminal wants them, at 9600 bits a second: none where it has flow control (xon) or the
+// line is slower than its padding speed (pb), always where they are mandatory; as many pad characters as
+// the line sends in the time (nine bits each), of the terminal's own pad character, none where it has none
+// (npc). A '$' that a parameter makes just before a delay is a character.
+TEST(ScreenWriter, DelaysOnlyWhereTheTerminalWantsThem) {
+  struct Case {
+    const char* name;
+    const char* strings;
+    std::string bytes;  // of moving to row 5, column 1 (0-based 4, 0)
+  } const cases[] = {
+      {"flow control", "xon, cup=\\E[%i%p1%d;%p2%dH$<5>,", "\x1b[5;1H"},
+      {"no flow control", "cup=\\E[%i%p1%d;%p2%dH$<5>,", "\x1b[5;1H" + std::string(5, '\0')},
+      {"a line slower than the padding speed", "pb#19200, cup=\\E[%i%p1%d;%p2%dH$<5>,", "\x1b[5;1H"},
+      {"a line as fast as the padding speed", "pb#9600, cup=\\E[%i%p1%d;%p2%dH$<5>,",
+       "\x1b[5;1H" + std::string(5, '\0')},
+      {"mandatory", "xon, cup=\\E[%i%p1%d;%p2%dH$<5/>,", "\x1b[5;1H" + std::string(5, '\0')},
+      {"a pad character", "pad=^A, cup=\\E[%i%p1%d;%p2%dH$<5>,", "\x1b[5;1H\x01\x01\x01\x01\x01"},
+      {"no pad character", "npc, cup=\\E[%i%p1%d;%p2%dH$<5>,", "\x1b[5;1H"},
+      {"a dollar before a delay", "cup=\\E=%p2%' '%+%c%p1%' '%+%c$<2/>,", "\x1b= $" + std::string(2, '\0')},
+  };
+  ScratchDir dir;
+  std::string source;
+  int n = 0;
+  for (const Case& c : cases)
+    source += "p" + std::to_string(n++) + "|" + c.name + ", am, cols#80, lines#25, " + c.strings + "\n";
+  dir.write("source.ti", source);
+  const ChildResult tic = runChild({"/usr/bin/tic", "-o", dir.str() + "/info", dir.str() + "/source.ti"});
+  ASSERT_EQ(tic.status, 0) << tic.err;
+  ::setenv("TERMINFO", (dir.str() + "/info").c_str(), 1);
+  ::unsetenv("NCURSES_NO_PADDING");
+  n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Description d(("p" + std::to_string(n++)).c_str());
+    ASSERT_TRUE(d.loaded());
+    ospeed = B9600;
+    ScreenWriter w;
+    w.setSize(25, 80);
+    EXPECT_EQ(w.moveBytes(4, 0), c.bytes);
+  }
+  ::unsetenv("TERMINFO");
 }
 
 // Only what differs goes out; an attribute that goes away takes sgr0, and the colours are set again after it.

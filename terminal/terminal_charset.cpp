@@ -70,8 +70,9 @@ struct TerminalCharset::Converter {
   ~Converter() { iconv_close(cd); }
 };
 
-TerminalCharset::TerminalCharset(std::string_view codeset, const char* acsc) : utf8_(isUtf8(codeset)) {
-  if (utf8_) {
+TerminalCharset::TerminalCharset(std::string_view codeset, const char* acsc, bool ambiguousWide)
+    : utf8_(isUtf8(codeset)) {
+  if (utf8_ && !ambiguousWide) {
     for (int code = 0; code < 256; ++code) {
       char32_t ch = code == 0 ? U' ' : cp437ToUnicode(static_cast<uint8_t>(code));
       appendUtf8(glyphs_[code].text, ch);
@@ -80,8 +81,9 @@ TerminalCharset::TerminalCharset(std::string_view codeset, const char* acsc) : u
   }
 
   std::string name(codeset);
-  iconv_t out = iconv_open(name.c_str(), "UTF-32LE");
-  iconv_t in = iconv_open("UTF-32LE", name.c_str());
+  // In UTF-8 with wide ambiguous characters, nothing beyond ASCII is written as a character of the set.
+  iconv_t out = utf8_ ? reinterpret_cast<iconv_t>(-1) : iconv_open(name.c_str(), "UTF-32LE");
+  iconv_t in = utf8_ ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-32LE", name.c_str());
   if (in != reinterpret_cast<iconv_t>(-1)) in_.reset(new Converter{in});
 
   // The terminal's line-drawing set: acsc pairs a key character with the byte the terminal shows it for.
@@ -107,7 +109,7 @@ TerminalCharset::TerminalCharset(std::string_view codeset, const char* acsc) : u
       char key = line.doubleKey && lineByte[static_cast<int>(line.doubleKey)] ? line.doubleKey : line.singleKey;
       if (char shown = lineByte[static_cast<int>(key)]) {
         g.text.assign(1, shown);
-        g.lineDrawing = true;
+        g.lineDrawing = lineDrawing_ = true;
       } else {
         g.text.assign(1, line.ascii);
       }

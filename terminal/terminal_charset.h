@@ -31,7 +31,10 @@ struct DecodedChar {
 class TerminalCharset {
  public:
   // `codeset` as nl_langinfo(CODESET) gives it; `acsc` the terminal's line-drawing pairs (nullptr: none).
-  explicit TerminalCharset(std::string_view codeset, const char* acsc = nullptr);
+  // `ambiguousWide`: the terminal draws the characters of ambiguous width (box and block characters,
+  // accented and Greek letters: all of code page 437 beyond ASCII) two cells wide, as some are set to; in
+  // UTF-8 they are then shown as outside it, one cell each: ASCII, the line-drawing set, stand-ins, "?".
+  explicit TerminalCharset(std::string_view codeset, const char* acsc = nullptr, bool ambiguousWide = false);
   ~TerminalCharset();
   TerminalCharset(TerminalCharset&&) noexcept;
   TerminalCharset& operator=(TerminalCharset&&) noexcept;
@@ -40,6 +43,8 @@ class TerminalCharset {
   static std::string localeCodeset();
 
   bool utf8() const { return utf8_; }
+  // Some glyph is of the line-drawing set (the terminal is to enable it, enacs).
+  bool usesLineDrawing() const { return lineDrawing_; }
 
   // What shows code page 437 code `code` (0 and 255 are blanks).
   const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
@@ -50,6 +55,7 @@ class TerminalCharset {
 
  private:
   bool utf8_ = false;
+  bool lineDrawing_ = false;
   Glyph glyphs_[256];
   struct Converter;
   std::unique_ptr<Converter> in_;  // this set to Unicode, outside UTF-8

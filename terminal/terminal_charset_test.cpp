@@ -50,6 +50,31 @@ TEST(TerminalCharset, CodePage437InTheTerminalsSet) {
   }
 }
 
+// A terminal that draws the characters of ambiguous width two cells wide: in UTF-8 every glyph is still one
+// cell (ASCII, the line-drawing set, a stand-in or "?"), and typed UTF-8 still reads as UTF-8.
+TEST(TerminalCharset, WhereAmbiguousCharactersAreWideEveryGlyphIsOneCell) {
+  struct Case {
+    uint8_t code;
+    Glyph shown;
+  } const cases[] = {
+      {'A', {"A", false}},  {0xC9, {"l", true}},  {0xCD, {"q", true}},  {0xB1, {"a", true}},
+      {0x82, {"?", false}}, {0xDB, {"#", false}}, {0x00, {" ", false}},
+  };
+  TerminalCharset wide("UTF-8", kXtermAcsc, true);
+  EXPECT_TRUE(wide.utf8());
+  EXPECT_TRUE(wide.usesLineDrawing());
+  for (const Case& c : cases) EXPECT_EQ(wide.glyph(c.code), c.shown) << int(c.code);
+  for (int code = 0; code < 256; ++code) {
+    const Glyph& g = wide.glyph(static_cast<uint8_t>(code));
+    ASSERT_EQ(g.text.size(), 1u) << code;
+    EXPECT_LT(static_cast<unsigned char>(g.text[0]), 0x80) << code;
+  }
+  const DecodedChar e = wide.decode("\xC3\xA9");
+  EXPECT_EQ(e.status, DecodedChar::Complete);
+  EXPECT_EQ(e.ch, U'é');
+  EXPECT_FALSE(TerminalCharset("UTF-8", kXtermAcsc).usesLineDrawing());
+}
+
 TEST(TerminalCharset, NoGlyphHoldsAControlCodeOutsideUtf8) {
   for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1252", "EUC-JP"}) {
     SCOPED_TRACE(codeset);

@@ -57,7 +57,10 @@ TerminalCharset terminalCharset() {
   // The line-drawing set needs a way in and a different way out.
   const char *smacs = capability("smacs"), *rmacs = capability("rmacs");
   const char* acsc = smacs && rmacs && std::strcmp(smacs, rmacs) != 0 ? capability("acsc") : nullptr;
-  return TerminalCharset(TerminalCharset::localeCodeset(), acsc);
+  // Terminals set to draw the characters of ambiguous width two cells wide say so in ZED_AMBIGUOUS_WIDE:
+  // the cursor's place is followed one cell a glyph.
+  const char* wide = std::getenv("ZED_AMBIGUOUS_WIDE");
+  return TerminalCharset(TerminalCharset::localeCodeset(), acsc, wide && *wide && std::strcmp(wide, "0") != 0);
 }
 
 bool blankCode(uint8_t code) { return code == 0 || code == ' '; }
@@ -203,7 +206,7 @@ void TerminalDisplay::enterFullScreen(const std::string& modes) {
   // The terminal's screen for full-screen programs, its line-drawing set ready, the cursor hidden; the
   // cells follow with the first update.
   s.writer->send("smcup");
-  if (!s.charset.utf8()) s.writer->send("enacs");
+  if (s.charset.usesLineDrawing()) s.writer->send("enacs");
   // Where attributes cannot be shown, the cursor stays in sight on the selection.
   if (!s.writer->attributesTakeACell()) s.writer->send("civis");
   s.writer->sendOpaque(modes);
@@ -386,7 +389,7 @@ void TerminalDisplay::State::renderLine() {
         ++column;
       }
       if (terminalRow < 0 || start >= columnCount) continue;
-      if (!lineWritten && writer->empty() && !charset.utf8()) writer->send("enacs");
+      if (!lineWritten && writer->empty() && charset.usesLineDrawing()) writer->send("enacs");
       writer->moveTo(terminalRow, start);
       for (int c = start; c < std::min(column, columnCount); ++c) {
         putCell(base + c * 2, terminalRow, c);

@@ -31,10 +31,11 @@ class FirstScreen : public ::testing::Test {
 
   // zd-menu's first complete screen (frame, titles, status line) on TERM `term` in locale `lang`, and every
   // byte written up to the end of that update; the program is left again with ESC.
-  std::string run(const std::string& term, const std::string& lang, Screen* screen) {
+  std::string run(const std::string& term, const std::string& lang, Screen* screen,
+                  const std::string& extra = "ZED_AMBIGUOUS_WIDE=") {
     bench::PtyScreen pty({std::string(ZED_BINARY_DIR) + "/bin/zd-menu", "/Z"},
                          {"TERM=" + term, "LANG=" + lang, "LC_ALL=" + lang, "ZDCT=Z", "ESCDELAY=25",
-                          "HOME=" + scratch.str(), "PATH=/usr/bin:/bin"},
+                          "HOME=" + scratch.str(), "PATH=/usr/bin:/bin", extra},
                          scratch.str(), kScreenRows, kScreenColumns);
     pty.readUntil(
         [](const Screen& s) {
@@ -64,6 +65,17 @@ TEST_F(FirstScreen, InTheCLocaleOnlyAsciiGoesOutAndTheFrameIsLineDrawing) {
   EXPECT_EQ(screen.text(1, 1, 3), "┌──");
   EXPECT_EQ(screen.text(1, 40, 40), "┬");
   EXPECT_EQ(screen.text(3, 1, 1), "├");
+  EXPECT_EQ(screen.text(21, 79, 79), "┘");
+  EXPECT_TRUE(screen.contains("│Caf? list")) << screen.text(2);
+}
+
+// A terminal set to draw the characters of ambiguous width two cells wide, as ZED_AMBIGUOUS_WIDE says: the
+// frame in the line-drawing set, nothing beyond ASCII, every cell where the display put it.
+TEST_F(FirstScreen, WhereAmbiguousCharactersAreWideTheFrameIsLineDrawing) {
+  Screen screen(1, 1);
+  const std::string output = run("xterm-256color", "C.UTF-8", &screen, "ZED_AMBIGUOUS_WIDE=1");
+  EXPECT_TRUE(std::none_of(output.begin(), output.end(), [](char c) { return (c & 0x80) != 0; }));
+  EXPECT_EQ(screen.text(1, 1, 3), "┌──");
   EXPECT_EQ(screen.text(21, 79, 79), "┘");
   EXPECT_TRUE(screen.contains("│Caf? list")) << screen.text(2);
 }
