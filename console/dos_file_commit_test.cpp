@@ -678,7 +678,8 @@ TEST_F(LockedPairTest, AWriterHoldingTheLockPastTheDeadlineIsNamedWhereTheSystem
 }
 
 // Where the file system gives no locks, a save keeps the pair whole by writing nothing; making a killed
-// save whole goes on without the lock, the only way to a whole pair there.
+// save whole goes on without the lock, the only way to a whole pair there. A lock refused with EACCES, no
+// lock in the way, is that refusal at once, not a wait for a holder.
 TEST_F(LockedPairTest, WithoutLocksASaveIsRefusedForItsRealCauseAndAKilledSaveIsStillMadeWhole) {
   const auto noLocks = [] {
     if (!failLocksWith(ENOLCK)) ::_exit(9);
@@ -686,6 +687,20 @@ TEST_F(LockedPairTest, WithoutLocksASaveIsRefusedForItsRealCauseAndAKilledSaveIs
   EXPECT_EQ(saveAtOnce("unlocked", noLocks), "error 75, errno " + std::to_string(ENOLCK) +
                                                  ": the file system gives no locks, and without one two saves at "
                                                  "once could tear the pair: nothing was written");
+  EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"start", "start"}));
+  const auto locksRefused = [] {
+    if (!failLocksWith(EACCES)) ::_exit(9);
+  };
+  EXPECT_EQ(raisedAs(
+                kOne,
+                [&] {
+                  Dos dos = dosOf(kOne);
+                  DosFileCommit commit(dos);
+                  commit.lockWait = std::chrono::milliseconds(60000);
+                  commit.replace({{kMenu, "refused"}, {kBatch, "refused"}});
+                },
+                locksRefused),
+            "error 70, errno " + std::to_string(EACCES) + ": ");
   EXPECT_EQ(pair(), (std::pair<std::string, std::string>{"start", "start"}));
   killedSave();
   EXPECT_EQ(loadAtOnce(noLocks), "");

@@ -34,11 +34,14 @@ Try tryRecordLock(int fd, int& error) {
   error = errno;
   if (error == EINTR) return Try::kBusy;
   if (error != EAGAIN && error != EACCES) return Try::kFailed;
+  // EAGAIN or EACCES: a lock in the way, or (where none is) a refusal of the lock itself.
   struct flock inTheWay {};
   inTheWay.l_type = F_WRLCK;
   inTheWay.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_GETLK, &inTheWay) == 0 && inTheWay.l_type == F_RDLCK) return Try::kReader;
-  return Try::kBusy;
+  if (::fcntl(fd, F_OFD_GETLK, &inTheWay) != 0) return error == EACCES ? Try::kFailed : Try::kBusy;
+  if (inTheWay.l_type == F_RDLCK) return Try::kReader;
+  if (inTheWay.l_type == F_WRLCK) return Try::kBusy;
+  return error == EACCES ? Try::kFailed : Try::kBusy;  // none in the way: EAGAIN was a holder that just left
 }
 
 // flock, for a directory, which cannot be opened for writing.
