@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "basis/cp437.h"
 #include "host/shared_directory_trust.h"
@@ -66,13 +67,21 @@ std::vector<std::string> namesIgnoringCase(const std::string& dir, const std::st
   return found;
 }
 
-// The host name `name` stands for in `dir`, by the spelling rule of shared directories; else itself.
-std::string matchName(const std::string& dir, const std::string& name) {
+// The host name `name` stands for in `dir`, by the spelling rule of shared directories; else itself. Each
+// other spelling there that another user may have planted is told to `passedOver`.
+std::string matchName(const std::string& dir, const std::string& name,
+                      const std::function<void(const std::string& line)>& passedOver = {}) {
   struct stat st;
   if (lexists(join(dir, name)) && ::stat(dir.c_str(), &st) == 0 && sharingOf(st) == Sharing::kPrivate) return name;
   std::vector<std::string> found = namesIgnoringCase(dir, name);
   if (found.empty()) return name;
-  return chooseSpelling(dir, name, std::move(found));
+  std::string chosen = chooseSpelling(dir, name, found);
+  if (passedOver)
+    for (const std::string& other : found)
+      if (other != chosen)
+        if (std::string why = plantedFileAt(join(dir, other)); !why.empty())
+          passedOver(join(dir, other) + " was passed over: " + why);
+  return chosen;
 }
 
 }  // namespace
@@ -156,7 +165,7 @@ std::string HostDosView::resolveNames(const std::string& root, const std::vector
   std::string path = root;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
-    std::string host = matchName(path, name);
+    std::string host = matchName(path, name, [this](const std::string& line) { notePassedOver(line); });
     bool last = i + 1 == names.size();
     if (last && lastMayBeProgram && !lexists(join(path, host)) &&
         (endsWithIgnoringCase(name, ".EXE") || endsWithIgnoringCase(name, ".COM"))) {

@@ -311,6 +311,8 @@ TEST_F(SharedMenuTest, AnotherSpellingOfTheMenuIsNeverTakenInALaunch) {
   const std::string spelled = ownersLaunch(shared, "/Z /S defltmnu");
   EXPECT_NE(spelled.find("Program line: bash"), std::string::npos) << spelled;
   EXPECT_EQ(spelled.find("Program line: date"), std::string::npos) << spelled;
+  EXPECT_NE(spelled.find("zed: " + shared + "/defltmnu.ZDL was passed over: it belongs to uid 4243"), std::string::npos)
+      << spelled;
   const std::string only = ownersLaunch(shared, "/Z /S OTHER");
   EXPECT_NE(only.find("zed: " + shared +
                       "/OTHER.ZDL was passed over: it belongs to uid 4243, neither to you nor to "

@@ -162,7 +162,7 @@ TEST_F(SharedMenuNamesTest, AnotherSpellingOrAPlantedFileInADirectoryEveryoneMay
          pair(d, "team", kStranger, "false");
        },
        "team",
-       {"Program line: true"},
+       {"Program line: true", "passed over: " + open + "/team.ZDL was passed over: it belongs to uid 4244"},
        {"Program line: false"}},
       {"the same in a directory everyone may write that is not sticky",
        &openUnsticky,
