@@ -120,6 +120,37 @@ $t send-keys -t 0 Escape
 waitfor "SU-EXIT 0" || fail "the session did not end: $($t capture-pane -p -t 0)"
 $t capture-pane -p -t 0 | grep -F "zed:" && fail "zed said something at the end of op's session"
 
+# Why zed is not to be in /etc/shells: another user who knows op's password asks su for a shell of their
+# choice. For an account whose shell is not listed there su keeps op's shell, zed, which refuses the
+# command line; listed, su would give them bash.
+useradd -m -s /bin/bash ann
+echo 'op:Op-pass-1' | chpasswd
+asAnn() {
+  $t new-window -d -n "$1" "su - ann -c \"su -s /bin/bash op -c 'echo escaped \\\$(id -u)'\"; echo $1-EXIT \$?; sleep 600"
+  i=0
+  until $t capture-pane -p -t ":$1" | grep -q "Password:"; do
+    sleep 0.1
+    i=$((i + 1))
+    [ $i -lt 100 ] || return 1
+  done
+  $t send-keys -t ":$1" 'Op-pass-1' Enter
+  i=0
+  until $t capture-pane -p -t ":$1" | grep -q "$1-EXIT"; do
+    sleep 0.1
+    i=$((i + 1))
+    [ $i -lt 100 ] || return 1
+  done
+  $t capture-pane -p -t ":$1"
+}
+unlisted=$(asAnn unlisted) || fail "su as ann did not end: $unlisted"
+case $unlisted in *"this menu is locked: it runs no command line"*) ;; *) fail "su -s as ann, zed unlisted: $unlisted" ;; esac
+case $unlisted in *"escaped $(id -u op)"*) fail "su -s as ann gave a shell: $unlisted" ;; esac
+cp /etc/shells "$scratch/shells"
+echo "$expected" >>/etc/shells
+listed=$(asAnn listed) || fail "su as ann did not end: $listed"
+case $listed in *"escaped $(id -u op)"*) ;; *) fail "listed in /etc/shells, su -s did not give bash: $listed" ;; esac
+cp "$scratch/shells" /etc/shells
+
 owned=$(find /home/op -user root)
 [ -z "$owned" ] || fail "root's files in op's home: $owned"
 
