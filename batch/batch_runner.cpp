@@ -1,10 +1,7 @@
 #include "batch/batch_runner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -14,6 +11,8 @@
 #include "basis/errors.h"
 #include "frame/launcher.h"
 #include "host/descriptor_io.h"
+#include "host/host_file.h"
+#include "host/shared_directory_trust.h"
 
 namespace zed {
 
@@ -55,14 +54,6 @@ std::string joinDos(const std::string& dir, const std::string& name) {
   char last = dir.back();
   return (last == '\\' || last == '/' || last == ':') ? dir + name : dir + "\\" + name;
 }
-
-bool isRegularFile(const std::string& hostPath) {
-  struct stat st;
-  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// This user may run the file (as the kernel decides it, for the effective ids).
-bool mayExecute(const std::string& hostPath) { return ::faccessat(AT_FDCWD, hostPath.c_str(), X_OK, AT_EACCESS) == 0; }
 
 // A batch file's lines: the text up to the end-of-file byte, split at line feeds, carriage returns removed.
 std::vector<std::string> batchLines(const std::string& bytes) {
@@ -125,22 +116,8 @@ std::string deviceOf(const std::string& dosName) {
   return base == "NUL" || base == "CON" ? base : "";
 }
 
-// Why the file `hostFile` in the current directory may have been put there by someone else than this user:
-// it (the entry itself, a link or not) belongs to another user than this one or root, in a directory that
-// others may write. Empty when only this user or root can have put it there.
-std::string plantedFile(const std::string& hostFile) {
-  const uid_t me = ::geteuid();
-  auto foreign = [me](uid_t owner) { return owner != me && owner != 0; };
-  struct stat entry, dir;
-  if (::lstat(hostFile.c_str(), &entry) != 0 || !foreign(entry.st_uid)) return "";
-  std::string directory = hostFile.substr(0, hostFile.find_last_of('/') + 1);
-  if (::stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return "";
-  if (!foreign(dir.st_uid) && !(dir.st_mode & (S_IWGRP | S_IWOTH))) return "";
-  return "it belongs to another user (uid " + std::to_string(entry.st_uid) + "), in a directory others may write";
-}
-
 void closeIfOpen(int& fd) {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) closeQuietly(fd);
   fd = -1;
 }
 
@@ -161,13 +138,7 @@ void BatchRunner::say(const std::string& text) {
     tell(text);
     return;
   }
-  std::string bytes = cp437ToUtf8(text) + "\n";
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(output_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  writeAllWaiting(output_, cp437ToUtf8(text) + "\n", std::chrono::seconds(60));
 }
 
 void BatchRunner::tell(const std::string& text) { out_ << cp437ToUtf8(text) << '\n'; }
@@ -317,7 +288,7 @@ bool BatchRunner::openRedirections(const PipelineCommand& command, Stream& in, S
       if (device.empty()) tellHost("Would read " + host);
     } else if (device == "CON") {
       in.terminal = true;
-    } else if ((in.fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
+    } else if ((in.fd = host.empty() ? -1 : openRedirectionInput(host)) < 0) {
       tell(kFileNotFound);
       return false;
     }
@@ -325,12 +296,11 @@ bool BatchRunner::openRedirections(const PipelineCommand& command, Stream& in, S
   if (command.output) {
     std::string device = deviceOf(*command.output);
     std::string host = device == "NUL" ? "/dev/null" : dos_.view().hostPath(*command.output);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (command.append ? O_APPEND : O_TRUNC);
     if (dryRun) {
       if (device.empty()) tellHost((command.append ? "Would append to " : "Would write ") + host);
     } else if (device == "CON") {
       out.terminal = true;
-    } else if ((out.fd = host.empty() ? -1 : ::open(host.c_str(), flags, 0666)) < 0) {
+    } else if ((out.fd = host.empty() ? -1 : openRedirectionOutput(host, command.append)) < 0) {
       tell(kFileCreationError);
       closeIfOpen(in.fd);
       return false;
@@ -371,8 +341,8 @@ BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<Pipel
   // A command whose output goes to a file leaves its pipe empty; one that reads a file leaves it unread.
   for (size_t i = 0; i + 1 < n; ++i) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-      tellHost(std::string("Cannot make a pipe: ") + std::strerror(errno));
+    if (int error = makePipe(ends)) {
+      tellHost(std::string("Cannot make a pipe: ") + std::strerror(error));
       for (size_t j = 0; j < n; ++j) {
         closeIfOpen(in[j].fd);
         closeIfOpen(out[j].fd);
@@ -382,11 +352,11 @@ BatchRunner::Flow BatchRunner::runPipeline(Batch& batch, const std::vector<Pipel
     if (runs[i] && !out[i].redirected())
       out[i].fd = ends[1];
     else
-      ::close(ends[1]);
+      closeQuietly(ends[1]);
     if (runs[i + 1] && !in[i + 1].redirected())
       in[i + 1].fd = ends[0];
     else
-      ::close(ends[0]);
+      closeQuietly(ends[0]);
   }
   const int outerInput = input_, outerOutput = output_;
   std::vector<std::optional<ProgramStarter::Running>> begun(n);
@@ -606,16 +576,7 @@ std::string BatchRunner::directoryTrouble(const std::string& argument) const {
     dos = current + (current.back() == '\\' ? "" : "\\") + argument;
   }
   std::string host = view.hostPath(argument);
-  struct stat st;
-  std::string what;
-  if (::stat(host.c_str(), &st) == 0)
-    what = S_ISDIR(st.st_mode) ? "which cannot be entered" : "which is not a directory";
-  else if (errno == ENOENT)
-    what = "which does not exist";
-  else if (errno == ENOTDIR)
-    what = "which is not a directory";
-  else
-    what = std::string("which cannot be reached: ") + std::strerror(errno);
+  std::string what = whyNotEntered(host);
   return cp437ToUtf8(dos) + " is the host directory " + host + ", " + what + "; the item was not started.";
 }
 
@@ -672,7 +633,7 @@ std::optional<BatchRunner::Found> BatchRunner::findProgram(const std::string& na
       Found found{candidate, *host, batch};
       // Judged by the host file itself: a PATH entry may name the item's directory too, under any name.
       if (!hasDirectory && sameFile(parentOf(*host), view.currentHostDirectory())) {
-        std::string why = plantedFile(*host);
+        std::string why = plantedProgram(*host);
         if (!why.empty()) {
           if (!skipped) {
             skipped = found;

@@ -1,5 +1,6 @@
 #include "host/descriptor_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ size_t writeAllWaiting(int fd, std::string_view bytes, std::chrono::milliseconds
   }
   return done;
 }
+
+int makePipe(int ends[2]) { return ::pipe2(ends, O_CLOEXEC) == 0 ? 0 : errno; }
 
 int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& beforeRead, size_t limit) {
   bytes.clear();

@@ -22,6 +22,9 @@ int writeAll(int fd, long offset, const std::string& bytes);
 // took nothing for that long.
 size_t writeAllWaiting(int fd, std::string_view bytes, std::chrono::milliseconds patience);
 
+// Makes a pipe, both ends close-on-exec: 0, or the errno of the failure.
+int makePipe(int ends[2]);
+
 // Reads the open file `fd` to its end, or until `bytes` holds at least `limit` bytes, into `bytes` and closes
 // it. `beforeRead` is called before each read and may throw (the file is closed all the same). Returns 0 or
 // the errno of a failed read.

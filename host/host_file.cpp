@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "basis/errors.h"
@@ -19,6 +20,22 @@ void raise(int error, const std::string& path) { throw RuntimeError{dosErrorNumb
 bool isDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool mayExecute(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0; }
+
+std::string whyNotEntered(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode) ? "which cannot be entered" : "which is not a directory";
+  if (errno == ENOENT) return "which does not exist";
+  if (errno == ENOTDIR) return "which is not a directory";
+  return std::string("which cannot be reached: ") + std::strerror(errno);
 }
 
 bool exists(const std::string& path) {
@@ -156,6 +173,12 @@ void closeFile(int fd, const std::string& path) {
 }
 
 void closeQuietly(int fd) { ::close(fd); }
+
+int openRedirectionInput(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); }
+
+int openRedirectionOutput(const std::string& path, bool append) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC), 0666);
+}
 
 std::optional<std::string> readWholeRegularFile(const std::string& path, const std::function<void()>& beforeRead,
                                                 size_t limit, const std::function<bool(const struct stat&)>& take) {

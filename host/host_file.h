@@ -17,6 +17,12 @@ namespace zed {
 [[noreturn]] void raise(int error, const std::string& path);
 
 bool isDirectory(const std::string& path);
+bool isRegularFile(const std::string& path);
+// Whether this process may run the file `path`, as the kernel decides it for the effective ids.
+bool mayExecute(const std::string& path);
+// Why the directory `path` cannot be made the current one, in words that follow its name ("which does not
+// exist", "which is not a directory", "which cannot be entered", "which cannot be reached: <reason>").
+std::string whyNotEntered(const std::string& path);
 // Whether something is there under `path`, a link followed to what it names.
 bool exists(const std::string& path);
 // The process's current directory, or "" when it cannot be named.
@@ -58,6 +64,11 @@ long regularFileSize(int fd);
 // Closes `fd`; a failure raises the host's error on `path`.
 void closeFile(int fd, const std::string& path);
 void closeQuietly(int fd);
+// A command's redirections: `path` opened as its standard input, or as its standard output (made with mode
+// 0666 less the umask, emptied or, with `append`, added to); never taken as the controlling terminal. The
+// descriptor (close-on-exec), or -1 with errno set.
+int openRedirectionInput(const std::string& path);
+int openRedirectionOutput(const std::string& path, bool append);
 // The whole regular file `path`, or nullopt when there is none; `beforeRead` as for readToEndAndClose.
 // Anything but a regular file is the run-time error 75; a file of more than `limit` bytes raises the host's
 // EFBIG, and no more of it than that is ever read; other failures raise the host's error. `take`, when

@@ -158,5 +158,60 @@ TEST(HostFile, ListsADirectoryRemovesFilesAndReadsOnlySmallRegularOnes) {
   EXPECT_FALSE(removeFile(notes + "missing"));
 }
 
+TEST(HostFile, WhatAPathIsAndWhyADirectoryCannotBeEntered) {
+  ScratchDir dir;
+  auto plain = dir.write("plain", "x");
+  auto script = dir.write("script", "#!/bin/sh\n");
+  ::chmod(script.c_str(), 0755);
+  ::chmod(plain.c_str(), 0644);
+  ::mkdir((dir.str() + "/sub").c_str(), 0755);
+  EXPECT_TRUE(isRegularFile(plain));
+  EXPECT_FALSE(isRegularFile(dir.str() + "/sub"));
+  EXPECT_FALSE(isRegularFile(dir.str() + "/missing"));
+  EXPECT_TRUE(mayExecute(script));
+  EXPECT_FALSE(mayExecute(plain));  // not even root runs a file without an execute bit
+  EXPECT_FALSE(mayExecute(dir.str() + "/missing"));
+
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.str() + "/missing", "which does not exist"},
+      {plain.string(), "which is not a directory"},
+      {plain.string() + "/below", "which is not a directory"},
+      {dir.str() + "/sub", "which cannot be entered"},
+  };
+  for (const auto& [path, why] : cases) EXPECT_EQ(whyNotEntered(path), why) << path;
+}
+
+TEST(HostFile, ARedirectionEmptiesOrAddsToItsFileAndAPipeCarriesBytes) {
+  ScratchDir dir;
+  auto out = dir.write("out", "before\n");
+  int fd = openRedirectionOutput(out, true);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, "added\n", 6), 6);
+  ::close(fd);
+  EXPECT_EQ(dir.read("out"), "before\nadded\n");
+  fd = openRedirectionOutput(out, false);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(dir.read("out"), "");
+  fd = openRedirectionOutput(dir.str() + "/made", false);
+  EXPECT_GE(fd, 0);
+  EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  ::close(fd);
+  EXPECT_TRUE(dir.exists("made"));
+  EXPECT_EQ(openRedirectionInput(dir.str() + "/missing"), -1);
+  EXPECT_EQ(errno, ENOENT);
+
+  int ends[2];
+  ASSERT_EQ(makePipe(ends), 0);
+  EXPECT_NE(::fcntl(ends[0], F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(::fcntl(ends[1], F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(::write(ends[1], "x", 1), 1);
+  char c = 0;
+  EXPECT_EQ(::read(ends[0], &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 }  // namespace
 }  // namespace zed

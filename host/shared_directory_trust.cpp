@@ -87,4 +87,15 @@ std::string launchBatchWriters(const struct stat& batch, const std::string& dir)
   return "";
 }
 
+std::string plantedProgram(const std::string& hostFile) {
+  const uid_t me = ::geteuid();
+  auto foreign = [me](uid_t owner) { return owner != me && owner != 0; };
+  struct stat entry, dir;
+  if (::lstat(hostFile.c_str(), &entry) != 0 || !foreign(entry.st_uid)) return "";
+  std::string directory = hostFile.substr(0, hostFile.find_last_of('/') + 1);
+  if (::stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return "";
+  if (!foreign(dir.st_uid) && !(dir.st_mode & (S_IWGRP | S_IWOTH))) return "";
+  return "it belongs to another user (uid " + std::to_string(entry.st_uid) + "), in a directory others may write";
+}
+
 }  // namespace zed

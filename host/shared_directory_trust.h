@@ -30,6 +30,12 @@ std::string plantedFileAt(const std::string& hostPath);
 // The same for the open file `fd`, opened as `hostPath`: the file as opened, whatever has the name by now.
 std::string plantedOpenFile(int fd, const std::string& hostPath);
 
+// Why the program `hostFile`, found on PATH, may have been put there by someone else than this user: it
+// (the entry itself, a link or not) belongs to another user than this one or root, in a directory that
+// others may write, the team's included (a program runs with all the user's rights). "" when only this
+// user or root can have put it there.
+std::string plantedProgram(const std::string& hostFile);
+
 // Of the names `spellings` in the directory `dir`, all `wanted` without regard to case, the one a look-up
 // takes: in a directory only its owner may write, the exact spelling, then the first in byte order; in a
 // shared one, the user's own first, then root's, then the team's, then other users' (each of those by

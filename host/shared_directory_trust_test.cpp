@@ -229,5 +229,40 @@ TEST_F(SharedDirectoryTrustTest, ALaunchBatchIsTheUsersAloneOnlyWhereNoOneElseMa
   }
 }
 
+// A program found on PATH runs with all the user's rights: a team member's in the team's directory is as
+// planted as a stranger's in everyone's, while root's and the user's own are not, nor anyone's in a
+// directory only its owner may write.
+TEST_F(SharedDirectoryTrustTest, AProgramIsPlantedWhereAnyoneButItsOwnerMayWrite) {
+  struct Case {
+    const char* name;
+    uid_t dirOwner;
+    gid_t dirGroup;
+    mode_t dirMode;
+    uid_t fileOwner;
+    bool planted;
+  };
+  const Case cases[] = {
+      {"a stranger's, in everyone's sticky directory", 0, 0, 01777, kStranger, true},
+      {"a member's, in the team's directory", 0, kTeam, 02775, kMember, true},
+      {"root's, in everyone's directory", 0, 0, 01777, 0, false},
+      {"the user's own, in everyone's directory", 0, 0, 01777, kUser, false},
+      {"a stranger's, in the stranger's own directory", kStranger, kStranger, 0755, kStranger, true},
+      {"a stranger's, in root's directory no one else may write", 0, 0, 0755, kStranger, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = directory("d" + std::to_string(n++), c.dirOwner, c.dirGroup, c.dirMode);
+    const std::string program = file(dir + "/tool", c.fileOwner, 0755);
+    const std::string why = asUser([&] { return plantedProgram(program); });
+    if (c.planted)
+      EXPECT_EQ(
+          why, "it belongs to another user (uid " + std::to_string(c.fileOwner) + "), in a directory others may write");
+    else
+      EXPECT_EQ(why, "");
+  }
+  EXPECT_EQ(plantedProgram(s.str() + "/missing"), "");
+}
+
 }  // namespace
 }  // namespace zed
