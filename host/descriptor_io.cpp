@@ -81,6 +81,12 @@ bool sameFile(const std::string& a, const std::string& b) {
   return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sameFile(sa, sb);
 }
 
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -96,6 +102,12 @@ std::string normalDirectory(const std::string& path) {
   std::filesystem::path p = std::filesystem::path(path).lexically_normal();
   p = p.has_filename() || p == p.root_path() ? p : p.parent_path();
   return p.string();
+}
+
+std::string absolutePath(const std::string& path, const std::string& from) {
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(from) / p;
+  return p.lexically_normal().string();
 }
 
 }  // namespace zed

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,13 @@ int readToEndAndClose(int fd, std::string& bytes, const std::function<void()>& b
 bool sameFile(const struct stat& a, const struct stat& b);
 // Whether two host paths name one existing file; false when either cannot be looked up.
 bool sameFile(const std::string& a, const std::string& b);
+// Which file a path names now (device and inode, a link followed), to know it again later under any name;
+// nullopt when it cannot be looked up.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identityOf(const std::string& path);
 
 // The directory a host path lies in: "." for a bare name, "/" for a name in the root.
 std::string parentOf(const std::string& path);
@@ -42,5 +50,8 @@ std::string parentOf(const std::string& path);
 std::string fileNameOf(const std::string& path);
 // A directory as one spelling: without "." or ".." components, doubled slashes or a slash at its end.
 std::string normalDirectory(const std::string& path);
+// `path` made absolute from the directory `from` when it is relative, and normal (no "." or ".." components,
+// no doubled slashes).
+std::string absolutePath(const std::string& path, const std::string& from);
 
 }  // namespace zed

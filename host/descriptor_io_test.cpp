@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "basis/errors.h"
 #include "testsupport/scratch_dir.h"
@@ -159,6 +160,26 @@ TEST(DescriptorIo, ADirectoryHasOneNormalSpelling) {
                                                        {"//a//b", "/a/b"},  {"/", "/"},         {"/a/..", "/"},
                                                        {"rel/x/..", "rel"}, {"a/", "a"}};
   for (const auto& [path, normal] : cases) EXPECT_EQ(normalDirectory(path), normal) << path;
+}
+
+TEST(DescriptorIo, AFileIsKnownAgainUnderAnyNameAndAPathIsMadeAbsolute) {
+  ScratchDir dir;
+  auto path = dir.write("f", "x");
+  auto other = dir.write("g", "x");
+  ASSERT_EQ(::symlink(path.c_str(), (dir.str() + "/link").c_str()), 0);
+  ASSERT_TRUE(identityOf(path));
+  EXPECT_EQ(identityOf(path), identityOf(dir.str() + "/link"));
+  EXPECT_EQ(identityOf(path), identityOf(dir.str() + "/./f"));
+  EXPECT_NE(identityOf(path), identityOf(other));
+  EXPECT_EQ(identityOf(dir.str() + "/missing"), std::nullopt);
+
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"menu.ZDL", "/home/u", "/home/u/menu.ZDL"},
+      {"../x/menu.ZDL", "/home/u", "/home/x/menu.ZDL"},
+      {"/srv/m/./a.ZDL", "/home/u", "/srv/m/a.ZDL"},
+      {"a//b", "/", "/a/b"},
+  };
+  for (const auto& [relative, from, absolute] : cases) EXPECT_EQ(absolutePath(relative, from), absolute) << relative;
 }
 
 }  // namespace

@@ -29,6 +29,23 @@ bool isRegularFile(const std::string& path) {
 
 bool mayExecute(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0; }
 
+std::string keepLinkToProgram(const std::string& link, const std::string& program) {
+  struct stat st;
+  if (::lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode) || (isRegularFile(link) && mayExecute(link))) return "";
+    const std::string fresh = parentOf(link) + "/." + fileNameOf(link) + ".new-" + std::to_string(::getpid());
+    ::unlink(fresh.c_str());
+    if (::symlink(program.c_str(), fresh.c_str()) != 0 || ::rename(fresh.c_str(), link.c_str()) != 0) {
+      const std::string why = link + ": " + std::strerror(errno);
+      ::unlink(fresh.c_str());
+      return why;
+    }
+    return "";
+  }
+  if (::symlink(program.c_str(), link.c_str()) != 0 && errno != EEXIST) return link + ": " + std::strerror(errno);
+  return "";
+}
+
 std::string whyNotEntered(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0)

@@ -20,6 +20,10 @@ bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
 // Whether this process may run the file `path`, as the kernel decides it for the effective ids.
 bool mayExecute(const std::string& path);
+// Keeps `link` a symbolic link to a program that runs: made to name `program` when nothing is there, and
+// replaced in one step (rename) when it is a link whose program went away; anything else there (a file, a
+// link that runs) is left as it is. "" when done, else the link's path and the system's reason.
+std::string keepLinkToProgram(const std::string& link, const std::string& program);
 // Why the directory `path` cannot be made the current one, in words that follow its name ("which does not
 // exist", "which is not a directory", "which cannot be entered", "which cannot be reached: <reason>").
 std::string whyNotEntered(const std::string& path);

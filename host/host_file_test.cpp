@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 
 #include "basis/errors.h"
 #include "testsupport/scratch_dir.h"
@@ -211,6 +212,43 @@ TEST(HostFile, ARedirectionEmptiesOrAddsToItsFileAndAPipeCarriesBytes) {
   EXPECT_EQ(c, 'x');
   ::close(ends[0]);
   ::close(ends[1]);
+}
+
+// A link to the menu program is made once, mended in one step when its program went away, and otherwise
+// left as it is, a file of the user's in its place included.
+TEST(HostFile, ALinkToAProgramIsMadeMendedOrLeftAlone) {
+  ScratchDir dir;
+  auto program = dir.write("bin/program", "#!/bin/sh\n");
+  ::chmod(program.c_str(), 0755);
+  auto moved = dir.write("old/program", "#!/bin/sh\n");
+  ::chmod(moved.c_str(), 0755);
+  const std::string link = dir.str() + "/home/zed_exe";
+  dir.mkdir("home");
+  auto target = [&] {
+    char buffer[4096];
+    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(n));
+  };
+
+  EXPECT_EQ(keepLinkToProgram(link, program), "");
+  EXPECT_EQ(target(), program.string());
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  ASSERT_EQ(::symlink(moved.c_str(), link.c_str()), 0);
+  EXPECT_EQ(keepLinkToProgram(link, program), "");
+  EXPECT_EQ(target(), moved.string());  // its program still runs: left alone
+  ASSERT_EQ(::unlink(moved.c_str()), 0);
+  EXPECT_EQ(keepLinkToProgram(link, program), "");
+  EXPECT_EQ(target(), program.string());  // mended
+  std::vector<std::string> names = namesInDirectory(dir.str() + "/home");
+  EXPECT_EQ(names, std::vector<std::string>{"zed_exe"});  // no half-made link left beside it
+
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  dir.write("home/zed_exe", "the user's own file");
+  EXPECT_EQ(keepLinkToProgram(link, program), "");
+  EXPECT_EQ(dir.read("home/zed_exe"), "the user's own file");
+
+  const std::string nowhere = dir.str() + "/missing/zed_exe";
+  EXPECT_EQ(keepLinkToProgram(nowhere, program), nowhere + ": " + std::strerror(ENOENT));
 }
 
 }  // namespace

@@ -1,18 +1,12 @@
 #include "launcher/menu_home.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "host/host_file.h"
 #include "launcher/launch_loop.h"
 
 namespace zed {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,11 +18,6 @@ std::string valueOf(const std::map<std::string, std::string>& env, const std::st
 std::string withoutTrailingSlashes(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
-}
-
-bool isExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
@@ -58,31 +47,15 @@ MenuHomeState prepareMenuHome(const std::string& dir, const std::string& menuPro
     error = failed + ": " + std::strerror(e);
     return MenuHomeState::Missing;
   }
-  const std::string link = dir + "/zed_exe";
-  struct stat st;
-  if (::lstat(link.c_str(), &st) == 0) {
-    // A link of ours whose program went away (an installation moved or removed) points to this one.
-    if (!S_ISLNK(st.st_mode) || isExecutableFile(link)) return MenuHomeState::Ready;
-    const std::string fresh = dir + "/.zed_exe.new-" + std::to_string(::getpid());
-    ::unlink(fresh.c_str());
-    if (::symlink(menuProgram.c_str(), fresh.c_str()) != 0 || ::rename(fresh.c_str(), link.c_str()) != 0) {
-      error = link + ": " + std::strerror(errno);
-      ::unlink(fresh.c_str());
-      return MenuHomeState::WithoutLink;
-    }
-    return MenuHomeState::Ready;
-  }
-  if (::symlink(menuProgram.c_str(), link.c_str()) != 0 && errno != EEXIST) {
-    error = link + ": " + std::strerror(errno);
-    return MenuHomeState::WithoutLink;
-  }
-  return MenuHomeState::Ready;
+  // A link of ours whose program went away (an installation moved or removed) points to this one.
+  error = keepLinkToProgram(dir + "/zed_exe", menuProgram);
+  return error.empty() ? MenuHomeState::Ready : MenuHomeState::WithoutLink;
 }
 
 std::optional<char> menuHomeDrive(const std::string& dir, const std::map<char, std::string>& drives) {
-  const std::string normal = fs::path(dir).lexically_normal().string();
+  const std::string normal = normalDirectory(dir);
   for (const auto& [letter, root] : drives)
-    if (withoutTrailingSlashes(fs::path(root).lexically_normal().string()) == normal) return letter;
+    if (normalDirectory(root) == normal) return letter;
   // C: is always there ("/" unless ZED_DRIVE_C names another); A: and B: are the floppy drives' letters.
   if (!drives.count('M')) return 'M';
   for (char letter = 'Z'; letter >= 'D'; --letter)

@@ -1,13 +1,8 @@
 #include "launcher/menu_text_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -26,8 +21,6 @@ namespace zed {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kOk = 0, kFailed = 1, kUsage = 2;
 
 // A name with something before the extension: ".ZDL" alone names no menu.
@@ -37,9 +30,7 @@ bool endsWithMenuExtension(const std::string& name) {
 }
 
 std::string absoluteFrom(const std::string& hostPath, const std::string& currentDirectory) {
-  fs::path p(hostPath);
-  if (p.is_relative()) p = fs::path(currentDirectory) / p;
-  return p.lexically_normal().string();
+  return absolutePath(hostPath, currentDirectory);
 }
 
 // The most a menu text holds: a menu's twenty items in TOML are a few KB.
@@ -99,11 +90,9 @@ struct DosNames {
 // The DOS names of the menu file at the host path `hostFile` and of its launch batch, under zed's drives;
 // nullopt with the reason in `problem` when its directory is missing or no drive reaches it.
 std::optional<DosNames> dosNamesOf(const std::string& hostFile, const HostDosView& view, std::string& problem) {
-  const fs::path file(hostFile);
-  const std::string name = file.filename().string();
-  const std::string dir = file.parent_path().string();
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  const std::string name = fileNameOf(hostFile);
+  const std::string dir = parentOf(hostFile);
+  if (!isDirectory(dir)) {
     problem = dir + ": no such directory";
     return std::nullopt;
   }
@@ -151,7 +140,7 @@ std::string wordsFor(int dosError) {
 
 int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ostream& out, std::ostream& err) {
   const std::string hostFile = absoluteFrom(menuFile, place.currentDirectory);
-  if (!endsWithMenuExtension(fs::path(hostFile).filename().string())) {
+  if (!endsWithMenuExtension(fileNameOf(hostFile))) {
     err << "zed: --export: " << menuFile << " is not a menu file name (NAME.ZDL)\n";
     return kUsage;
   }
@@ -199,11 +188,11 @@ int exportMenuText(const std::string& menuFile, const HostPlace& place, std::ost
 int importMenuText(const std::string& textFile, const std::string& menuFile, const HostPlace& place, std::istream& in,
                    std::ostream& err) {
   const std::string hostFile = absoluteFrom(menuFile, place.currentDirectory);
-  if (!endsWithMenuExtension(fs::path(hostFile).filename().string())) {
+  if (!endsWithMenuExtension(fileNameOf(hostFile))) {
     err << "zed: --import: " << menuFile << " is not a menu file name (NAME.ZDL)\n";
     return kUsage;
   }
-  if (!isSaveAsName(fs::path(hostFile).filename().string())) {
+  if (!isSaveAsName(fileNameOf(hostFile))) {
     err << "zed: --import: " << menuFile
         << ": a menu name is one to eight letters or digits, as the editor's Save As takes it\n";
     return kUsage;

@@ -1,9 +1,6 @@
 #include "launcher/submenu.h"
 
-#include <sys/stat.h>
-
 #include "basis/cp437.h"
-#include "host/descriptor_io.h"
 
 namespace zed {
 
@@ -18,16 +15,14 @@ std::string menuFileText(const MenuRequest& request) {
 }  // namespace
 
 MenuStack::MenuStack(std::vector<std::string> firstSwitches) {
-  menus_.push_back(Entry{std::move(firstSwitches), "the first menu"});
+  menus_.push_back(Entry{std::move(firstSwitches), "the first menu", std::nullopt});
 }
 
 void MenuStack::identify(const std::string& hostMenuFile) {
   Entry& top = menus_.back();
-  struct stat st;
-  if (::stat(hostMenuFile.c_str(), &st) != 0) return;
-  top.known = true;
-  top.device = st.st_dev;
-  top.inode = st.st_ino;
+  std::optional<FileIdentity> identity = identityOf(hostMenuFile);
+  if (!identity) return;
+  top.identity = identity;
   if (menus_.size() == 1) {
     std::string name = fileNameOf(hostMenuFile);
     top.label = name.substr(0, name.rfind('.'));
@@ -46,10 +41,10 @@ std::optional<std::string> MenuStack::open(const MenuRequest& request) {
   if ((request.name + request.dosDirectory).find_first_of(" \t") != std::string::npos)
     return "The menu " + file + " has a blank in its name or directory, which the menu program cannot be given; " +
            "the menu was not opened.";
-  struct stat st;
-  if (::stat(request.hostFile.c_str(), &st) != 0) return "The menu " + file + " cannot be read; it was not opened.";
+  std::optional<FileIdentity> identity = identityOf(request.hostFile);
+  if (!identity) return "The menu " + file + " cannot be read; it was not opened.";
   for (const Entry& e : menus_)
-    if (e.known && e.device == st.st_dev && e.inode == st.st_ino)
+    if (e.identity == identity)
       return "The menu " + file + " is already open (" + chain() + "): a menu that opens itself again is a loop; " +
              "it was not opened.";
   if (check_)
@@ -58,7 +53,7 @@ std::optional<std::string> MenuStack::open(const MenuRequest& request) {
   if (menus_.size() >= kMaxDepth)
     return "The menu " + file + " would be menu " + std::to_string(kMaxDepth + 1) + " open at once (" + chain() +
            "); menus open at most " + std::to_string(kMaxDepth) + " deep, so it was not opened.";
-  Entry entry{{"/S", request.name, "/Y", request.dosDirectory}, request.name, true, st.st_dev, st.st_ino};
+  Entry entry{{"/S", request.name, "/Y", request.dosDirectory}, request.name, identity};
   menus_.push_back(std::move(entry));
   opened_ = true;
   return std::nullopt;

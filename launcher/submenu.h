@@ -3,8 +3,6 @@
 // goes back to the menu before it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "batch/batch_runner.h"
+#include "host/descriptor_io.h"
 
 namespace zed {
 
@@ -47,10 +46,8 @@ class MenuStack {
  private:
   struct Entry {
     std::vector<std::string> switches;
-    std::string label;  // the menu's name, for the line that refuses a submenu
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::string label;                     // the menu's name, for the line that refuses a submenu
+    std::optional<FileIdentity> identity;  // once known
   };
   std::string chain() const;
 
