@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(menu_file keys batch menu_text key_script terminal_decoder journal)
+[ ${#targets[@]} -gt 0 ] || targets=(menu_file keys batch menu_text key_script terminal_decoder journal system_setting)
 
 cmake --preset fuzz >/dev/null
 cmake --build build-fuzz

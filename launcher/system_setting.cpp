@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/root_placed.h"
+#include "menudata/toml_shield.h"
 
 namespace zed {
 
@@ -38,7 +39,7 @@ std::optional<AccountName> accountNameOf(const toml::node& node, std::string& er
     error = where + " is to be a list of names or numbers";
     return std::nullopt;
   }
-  return accountNameOf(*node.value<std::string>(), error, where);
+  return accountNameOf(unshieldedFromToml(*node.value<std::string>()), error, where);
 }
 
 bool namesOf(const toml::node& node, std::vector<AccountName>& out, std::string& error, const std::string& key) {
@@ -71,6 +72,7 @@ bool rulesOf(const std::string& key, const toml::node& node, MenuRules& rules, s
              const std::string& where) {
   if (key == "menu") {
     std::optional<std::string> menu = node.value<std::string>();
+    if (menu) menu = unshieldedFromToml(*menu);
     if (!node.is_string() || !isMenuPath(*menu)) {
       error = where +
               "menu is to be the absolute path of a menu file NAME.ZDL (NAME: 1 to 8 capital letters, "
@@ -102,7 +104,7 @@ bool tablesOf(const toml::node& node, const std::string& kind, std::vector<std::
   }
   std::vector<std::pair<toml::source_position, std::pair<AccountName, MenuRules>>> found;
   for (auto&& [key, value] : *tables) {
-    const std::string name(key.str());
+    const std::string name(unshieldedFromToml(key.str()));
     const std::string where = kind + "." + name + ".";
     const toml::table* table = value.as_table();
     if (!table) {
@@ -135,7 +137,7 @@ bool environmentOf(const toml::node& node, SystemSetting& setting, std::string& 
     return false;
   }
   for (auto&& [key, value] : *table) {
-    const std::string name(key.str());
+    const std::string name(unshieldedFromToml(key.str()));
     if (!isVariableName(name) || !value.is_string()) {
       error = "environment." + name + " is to be a variable name with a text value";
       return false;
@@ -145,7 +147,7 @@ bool environmentOf(const toml::node& node, SystemSetting& setting, std::string& 
       error = "environment." + name + " is zed's own";
       return false;
     }
-    const std::string text = *value.value<std::string>();
+    const std::string text = unshieldedFromToml(*value.value<std::string>());
     if (text.find('\0') != std::string::npos) {
       error = "environment." + name + " holds a NUL";
       return false;
@@ -162,8 +164,9 @@ bool drivesOf(const toml::node& node, SystemSetting& setting, std::string& error
     return false;
   }
   for (auto&& [key, value] : *table) {
-    std::string letter(key.str());
+    std::string letter(unshieldedFromToml(key.str()));
     std::optional<std::string> dir = value.value<std::string>();
+    if (dir) dir = unshieldedFromToml(*dir);
     if (letter.size() != 1 || !((letter[0] >= 'A' && letter[0] <= 'Z') || (letter[0] >= 'a' && letter[0] <= 'z')) ||
         !value.is_string() || dir->empty() || (*dir)[0] != '/') {
       error = "drives." + letter + " is to be a drive letter with an absolute directory";
@@ -178,16 +181,23 @@ bool drivesOf(const toml::node& node, SystemSetting& setting, std::string& error
 
 SystemSettingResult parseSystemSetting(const std::string& text) {
   SystemSettingResult result;
-  toml::parse_result parsed = toml::parse(text);
+  int line = 0;
+  std::optional<std::string> shield = shieldedForToml(text, line);
+  if (!shield) {
+    result.error = "line " + std::to_string(line) + ": a private-use character zed cannot read";
+    return result;
+  }
+  toml::parse_result parsed = toml::parse(*shield);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
-    result.error = "line " + std::to_string(e.source().begin.line) + ": not TOML: " + std::string(e.description());
+    result.error =
+        "line " + std::to_string(e.source().begin.line) + ": not TOML: " + unshieldedFromToml(e.description());
     return result;
   }
   SystemSetting setting;
   std::string& error = result.error;
   for (auto&& [key, node] : parsed.table()) {
-    const std::string name(key.str());
+    const std::string name(unshieldedFromToml(key.str()));
     bool fits = true;
     if (name == "locked" || name == "log") {
       fits = node.is_boolean();

@@ -66,6 +66,10 @@ TEST(SystemSetting, TheKeysAndWhatIsWrongWithThem) {
       {"[drives]\nCD = \"/\"\n", "drives.CD is to be a drive letter with an absolute directory"},
       {"[drives]\nD = \"srv\"\n", "drives.D is to be a drive letter with an absolute directory"},
       {"locked = \n", "line 1: not TOML"},
+      // Letters toml++'s table of blanks misses, outside a string, are refused as any stray text is.
+      {"locked = true ж\n", "line 1: not TOML"},
+      {"[groups.ops]\nmenu = \"/m/A.ZDL\" 、\n", "line 2: not TOML"},
+      {"locked = true # \U000F0001\n", "line 1: a private-use character"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -73,6 +77,19 @@ TEST(SystemSetting, TheKeysAndWhatIsWrongWithThem) {
     EXPECT_FALSE(bad.setting);
     EXPECT_EQ(bad.error.rfind(c.error, 0), 0u) << bad.error;
   }
+}
+
+// Names and paths in any script come out as they were written.
+TEST(SystemSetting, TextsInAnyScriptComeOutAsWritten) {
+  SystemSettingResult r = parseSystemSetting(
+      "locked_users = [\"оператор\"]\n[users.\"δ\"]\nmenu = \"/srv/Menüs/A.ZDL\"\n"
+      "[environment]\nGREETING = \"こんにちは، ﻼ\"\n[drives]\nD = \"/srv/Daten-Ω\"\n");
+  ASSERT_TRUE(r.setting) << r.error;
+  EXPECT_EQ(r.setting->lockedUsers[0].written, "оператор");
+  EXPECT_EQ(r.setting->userRules[0].first.written, "δ");
+  EXPECT_EQ(r.setting->userRules[0].second.menu, "/srv/Menüs/A.ZDL");
+  EXPECT_EQ(r.setting->environment[0].second, "こんにちは، ﻼ");
+  EXPECT_EQ(r.setting->drives.at('D'), "/srv/Daten-Ω");
 }
 
 // The groups' tables count in the order they are written, whatever their names.

@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 
 #include "basis/cp437.h"
+#include "menudata/toml_shield.h"
 
 namespace zed {
 
@@ -66,71 +67,6 @@ bool isEmpty(const MenuItem& item) {
 int colourAsEdited(int colour) { return std::clamp(colour, kLowestColour, kHighestColour); }
 
 // ---- Reading ----
-
-// toml++ 3.3.0, the version Debian 12 ships, reaches an "unreachable" branch (undefined behaviour) when it
-// asks whether a character of one of these ranges is whitespace, as it does for such a character outside a
-// string (its table misses them: Cyrillic and Greek letters, CJK punctuation and the first kana, Arabic
-// presentation forms). The parser therefore gets those characters as private-use stand-ins of plane 15,
-// which it takes as any other character that is no whitespace, and every text that comes out of it gets
-// them back.
-struct ShieldedRange {
-  char32_t first, last, standIn;  // standIn: the stand-in of `first`
-};
-constexpr ShieldedRange kShielded[] = {
-    {0xA1, 0x499, 0xF0001},
-    {0x2C5E, 0x2FFF, 0xF1000},
-    {0x3001, 0x3057, 0xF2000},
-    {0xFB26, 0xFEFE, 0xF3000},
-};
-
-char32_t standInOf(char32_t ch) {
-  for (const ShieldedRange& r : kShielded)
-    if (ch >= r.first && ch <= r.last) return ch - r.first + r.standIn;
-  return ch;
-}
-
-// The character a stand-in stands for, or nullopt for a character that is no stand-in.
-std::optional<char32_t> shieldedOf(char32_t ch) {
-  for (const ShieldedRange& r : kShielded)
-    if (ch >= r.standIn && ch <= r.standIn + (r.last - r.first)) return ch - r.standIn + r.first;
-  return std::nullopt;
-}
-
-bool isStandIn(char32_t ch) { return shieldedOf(ch).has_value(); }
-
-// `text` with each character put through `map`; bytes that are no UTF-8 pass unchanged, for the parser to
-// report.
-template <typename Map>
-std::string mapped(std::string_view text, Map map) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    if (std::optional<char32_t> ch = nextUtf8(text, pos)) {
-      appendUtf8(out, map(*ch));
-    } else {
-      out += text[pos++];
-    }
-  }
-  return out;
-}
-
-// `text` with each shielded character replaced; nullopt, with the line in `line`, when the text holds a
-// stand-in of its own.
-std::optional<std::string> shielded(std::string_view text, int& line) {
-  line = 1;
-  bool standIn = false;
-  std::string out = mapped(text, [&](char32_t ch) {
-    standIn = standIn || isStandIn(ch);
-    if (ch == '\n' && !standIn) ++line;
-    return standInOf(ch);
-  });
-  if (standIn) return std::nullopt;
-  return out;
-}
-
-std::string unshielded(std::string_view text) {
-  return mapped(text, [](char32_t ch) { return shieldedOf(ch).value_or(ch); });
-}
 
 std::string controlName(char32_t ch) {
   char number[16];
@@ -194,7 +130,7 @@ class Reader {
       fail(node.source(), std::string(key) + " must be a text in quotes, not " + typeName(node));
       return std::nullopt;
     }
-    const std::string utf8 = unshielded(value->get());
+    const std::string utf8 = unshieldedFromToml(value->get());
     std::string bytes;
     size_t pos = 0;
     while (pos < utf8.size()) {
@@ -248,7 +184,7 @@ class Reader {
     MenuItem item;
     bool good = true;
     for (auto&& [key, node] : table) {
-      const std::string k = unshielded(key.str());
+      const std::string k = unshieldedFromToml(key.str());
       if (k == "row") {
         row = number(k, node, 1, kItemRows, "1 to 10");
         good = good && row;
@@ -313,7 +249,7 @@ std::string writeMenuText(const Menu& menu) {
 MenuTextResult readMenuText(std::string_view text) {
   MenuTextResult result;
   int line = 0;
-  std::optional<std::string> shield = shielded(text, line);
+  std::optional<std::string> shield = shieldedForToml(text, line);
   if (!shield) {
     result.errors.push_back({line, "holds a private-use character from U+F0001 to U+F03F9, which zed cannot read"});
     return result;
@@ -321,7 +257,7 @@ MenuTextResult readMenuText(std::string_view text) {
   toml::parse_result parsed = toml::parse(*shield);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
-    std::string message = "not TOML: " + unshielded(e.description());
+    std::string message = "not TOML: " + unshieldedFromToml(e.description());
     if (message.find("escape sequence") != std::string::npos) message += "; " + std::string(kSingleQuoteHint);
     result.errors.push_back({static_cast<int>(e.source().begin.line), message});
     return result;
@@ -337,7 +273,7 @@ MenuTextResult readMenuText(std::string_view text) {
   Menu menu = newMenu();
   std::map<std::pair<int, int>, int> taken;
   for (auto&& [key, node] : parsed.table()) {
-    const std::string k = unshielded(key.str());
+    const std::string k = unshieldedFromToml(key.str());
     if (k == "border" || k == "normal" || k == "highlight") {
       std::optional<int> colour = r.number(k, node, kLowestColour, kHighestColour, "1 to 15");
       if (colour) (k == "border" ? menu.borderColor : k == "normal" ? menu.normalColor : menu.highlightSet) = *colour;
