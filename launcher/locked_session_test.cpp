@@ -201,9 +201,16 @@ std::vector<std::map<std::string, std::string>> zedRecords(int logSocket, Checks
 TEST(LockedSession, KeyboardSignalsEndOnlyTheItemItemsGetTheSettingsEnvironmentOnlyRootsMenusOpen) {
   inLockedWorld(kSetting, [] {
     Checks check;
-    // The operator's own drive mapping, menu directory and terminal descriptions are there to be ignored.
+    // The operator's own drive mapping and menu directories are there to be ignored, with a menu of their
+    // own in each, as sftp could have put them there: its item would give a shell.
+    const Menu planted = menuOf({{1, 1, {"Planted shell", "C:\\", "bash -i", 0}}});
+    makeDir("/mnt/home/.local", kOperator);
+    makeDir("/mnt/home/.local/share", kOperator);
+    makeDir("/mnt/home/.local/share/zed", kOperator);
+    for (const char* dir : {"/mnt/home", "/mnt/home/.local/share/zed"}) menuFiles(dir, "DEFLTMNU", planted, kOperator);
     auto t = start(asOperator("", "ZED_DRIVE_C=/mnt/home ZED_MENUS=/mnt/home XDG_DATA_HOME=/mnt/home"));
     if (!check(showsMenuWith(*t, "Sleeper"), "no menu:\n" + t->screen())) return check.failed;
+    check(t->screen().find("Planted") == std::string::npos, "the operator's own menu was shown:\n" + t->screen());
 
     // Ctrl+Z stops the item, never zed, and it goes on; Ctrl+C ends it, and the menu comes back.
     t->keys({"Enter"});
