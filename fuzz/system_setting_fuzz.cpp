@@ -19,9 +19,16 @@ AccountDirectory fakeAccounts() {
     if (name != "nobody") f.value = Account{static_cast<uid_t>(name.size() + 1000), 100, name, "/home", "/bin/sh"};
     return f;
   };
-  return {account, [](uid_t uid) { return Found<Account>{Account{uid, 100, "u", "/", "/bin/sh"}, ""}; },
-          [](const std::string& name) { return Found<gid_t>{static_cast<gid_t>(name.size() + 2000), ""}; },
-          [](gid_t) { return Found<std::string>{std::string("g"), ""}; }};
+  return {account,
+          [](uid_t uid) {
+            return Found<Account>{Account{uid, 100, "u", "/", "/bin/sh"}, ""};
+          },
+          [](const std::string& name) {
+            return Found<gid_t>{static_cast<gid_t>(name.size() + 2000), ""};
+          },
+          [](gid_t) {
+            return Found<std::string>{std::string("g"), ""};
+          }};
 }
 
 }  // namespace
@@ -31,9 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SystemSettingResult r = parseSystemSetting(text);
   if (r.setting && resolveAccounts(*r.setting, fakeAccounts()).empty()) {
     std::string error;
-    Identity who = identityOf(1003, {100, 2009}, fakeAccounts(), [](const Account& a) {
-      return std::vector<gid_t>{a.gid};
-    }, error);
+    Identity who = identityOf(
+        1003, {100, 2009}, fakeAccounts(), [](const Account& a) { return std::vector<gid_t>{a.gid}; }, error);
     lockedFor(*r.setting, who);
     MenuRules rules = rulesFor(*r.setting, who);
     if (rules.idleLogoutSeconds && *rules.idleLogoutSeconds < 0) abort();
