@@ -25,7 +25,14 @@ fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zed-deploy.XXXXXX")
 mount -t tmpfs -o mode=700 tmpfs "$scratch"
-trap 'tmux -L "zed-deploy-$$" kill-server 2>/dev/null || true' EXIT
+# The scratch file system goes with the namespace; the directory it was mounted on is taken away.
+leave() {
+  for s in "zed-deploy-$$" "zed-deploy-ssh-$$"; do tmux -L "$s" kill-server 2>/dev/null || true; done
+  [ ! -s "$scratch/sshd.pid" ] || kill "$(cat "$scratch/sshd.pid")" 2>/dev/null || true
+  cd /
+  umount -l "$scratch" 2>/dev/null && rmdir "$scratch" 2>/dev/null || true
+}
+trap leave EXIT
 overlay() {
   mkdir -p "$scratch/$2/upper" "$scratch/$2/work"
   mount -t overlay overlay -o "lowerdir=$1,upperdir=$scratch/$2/upper,workdir=$scratch/$2/work" "$1"
@@ -170,8 +177,6 @@ port=$((20000 + $$ % 20000))
   -o PidFile="$scratch/sshd.pid" -o LogLevel=ERROR -E "$scratch/sshd.log"
 i=0
 while [ ! -s "$scratch/sshd.pid" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-trap 'for s in "zed-deploy-$$" "zed-deploy-ssh-$$"; do tmux -L "$s" kill-server 2>/dev/null || true; done
-      [ ! -s "$scratch/sshd.pid" ] || kill "$(cat "$scratch/sshd.pid")"' EXIT
 ssh="ssh -p $port -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR"
 # ssh host cmd: the command, in SSH_ORIGINAL_COMMAND, is refused by zed.
 out=$($ssh op@127.0.0.1 'touch /home/op/escaped; id' 2>&1) && fail "ssh host cmd ran: $out"
