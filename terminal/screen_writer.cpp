@@ -116,9 +116,9 @@ ScreenWriter::ScreenWriter()
     pcColourOrder_ = foreground_ && background_;
   }
   // A string that is one character to show (cuf1 or setb as a space, in some descriptions) would show it:
-  // it is not used.
+  // it is not used. Only a string that computes its bytes (from "%") is formatted to see.
   auto controlFirst = [](const char* text) {
-    const char* made = text ? tiparm(text, 1, 1) : nullptr;
+    const char* made = text && text[0] == '%' ? tiparm(text, 1, 1) : text;
     if (!made || !*made) return false;
     const unsigned char first = static_cast<unsigned char>(*made);
     return made[1] != '\0' || first < 0x20 || first >= 0x7f;

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "testsupport/child_process.h"
+#include "testsupport/display_pty.h"
 #include "testsupport/scratch_dir.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
-#include <termcap.h>  // ospeed
 // term.h names capabilities as macros; these would clash with ordinary names.
 #undef lines
 #undef columns
@@ -165,15 +165,21 @@ TEST(ScreenWriter, DelaysOnlyWhereTheTerminalWantsThem) {
   ASSERT_EQ(tic.status, 0) << tic.err;
   ::setenv("TERMINFO", (dir.str() + "/info").c_str(), 1);
   ::unsetenv("NCURSES_NO_PADDING");
+  test::DisplayPty line(25, 80);
+  line.setSpeed(B9600);
   n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Description d(("p" + std::to_string(n++)).c_str());
-    ASSERT_TRUE(d.loaded());
-    ospeed = B9600;
-    ScreenWriter w;
-    w.setSize(25, 80);
-    EXPECT_EQ(w.moveBytes(4, 0), c.bytes);
+    TERMINAL* const before = cur_term;
+    int error = 0;
+    ASSERT_EQ(setupterm(("p" + std::to_string(n++)).c_str(), line.terminal(), &error), OK);
+    {
+      ScreenWriter w;
+      w.setSize(25, 80);
+      EXPECT_EQ(w.moveBytes(4, 0), c.bytes);
+    }
+    del_curterm(cur_term);
+    set_curterm(before);
   }
   ::unsetenv("TERMINFO");
 }

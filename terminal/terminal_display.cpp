@@ -75,8 +75,9 @@ std::optional<std::pair<int, int>> windowSize(int output) {
 }  // namespace
 
 struct TerminalDisplay::State {
-  State(const std::array<uint8_t, kVideoBytes>& v, TerminalCharset cs, int fd)
-      : video(v), shown(v), charset(std::move(cs)), output(fd) {}
+  // The character set is made in place: its 256 glyphs are not moved.
+  State(const std::array<uint8_t, kVideoBytes>& v, int fd)
+      : video(v), shown(v), charset(terminalCharset()), output(fd) {}
 
   const std::array<uint8_t, kVideoBytes>& video;
   std::array<uint8_t, kVideoBytes> shown;  // what the terminal shows of the buffer
@@ -148,7 +149,7 @@ void TerminalDisplay::State::readSize() {
 
 TerminalDisplay::TerminalDisplay(const std::array<uint8_t, kVideoBytes>& video, int output) {
   readTerminalDescription(output);
-  s_ = std::make_unique<State>(video, terminalCharset(), output);
+  s_ = std::make_unique<State>(video, output);
   s_->writer.emplace();
 }
 

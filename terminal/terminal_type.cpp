@@ -94,6 +94,19 @@ bool takesText(const char* text) {
   return false;
 }
 
+// Whether `text` holds only bytes, %i, %p1, %p2, %d and %%: the usual strings, which always format.
+bool plainNumbers(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    if (*c != '%') continue;
+    ++c;
+    if (*c == 'p' && (c[1] == '1' || c[1] == '2'))
+      ++c;
+    else if (*c != 'i' && *c != 'd' && *c != '%')
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TerminalTypeProblem currentDescriptionProblem() {
@@ -106,7 +119,8 @@ TerminalTypeProblem currentDescriptionProblem() {
     const char* s = text(name);
     if (!s) continue;
     // Checked before it is formatted: formatting takes the numbers given for text (and crashes).
-    if (takesText(s) || !tiparm(s, 1, 1, 1, 1, 1, 1, 1, 1, 1)) return TerminalTypeProblem::UnusableStrings;
+    if (takesText(s)) return TerminalTypeProblem::UnusableStrings;
+    if (!plainNumbers(s) && !tiparm(s, 1, 1, 1, 1, 1, 1, 1, 1, 1)) return TerminalTypeProblem::UnusableStrings;
   }
   return TerminalTypeProblem::None;
 }

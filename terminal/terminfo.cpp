@@ -1,12 +1,9 @@
 #include "terminal/terminfo.h"
 
-#include <termios.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "host/descriptor_io.h"
 
@@ -15,7 +12,6 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
-#include <termcap.h>  // ospeed, the line speed setupterm read
 
 namespace zed {
 
@@ -39,18 +35,8 @@ int number(const char* name) {
 
 namespace {
 
-// The line speed of a termios speed code (ospeed), in bits a second; 0 when not known.
-long bitsPerSecond(int code) {
-  static const std::pair<int, long> kSpeeds[] = {
-      {B50, 50},     {B75, 75},       {B110, 110},     {B134, 134},     {B150, 150},       {B200, 200},
-      {B300, 300},   {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400},     {B4800, 4800},
-      {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
-  for (const auto& [c, bits] : kSpeeds)
-    if (c == code) return bits;
-  return code > B230400 ? 460800 : 0;
-}
-
 bool gPadding = true;
+long gBitsPerSecond = 0;  // the line speed of the terminal the description was read for; 0 when not known
 
 // The pad characters for a delay of `ms` at the line's speed, as the terminfo library counts them: as many
 // as the line sends in that time (nine bits each); none at an unknown speed or where the terminal has no
@@ -59,16 +45,17 @@ std::string padding(double ms) {
   if (tigetflag("npc") > 0) return "";
   const char* pad = tigetstr("pad");
   const char fill = pad && pad != reinterpret_cast<const char*>(-1) && *pad ? *pad : '\0';
-  const long count = static_cast<long>(ms * static_cast<double>(bitsPerSecond(ospeed)) / 9000.0);
+  const long count = static_cast<long>(ms * static_cast<double>(gBitsPerSecond) / 9000.0);
   return std::string(static_cast<size_t>(std::clamp(count, 0L, 100'000L)), fill);
 }
 
 }  // namespace
 
 void decidePadding() {
+  // The library's line speed of the terminal its description was read for (setupterm's descriptor).
+  gBitsPerSecond = std::max(0, baudrate());
   const int pb = tigetnum("pb");
-  gPadding =
-      tigetflag("xon") <= 0 && !std::getenv("NCURSES_NO_PADDING") && pb != 0 && (pb < 0 || bitsPerSecond(ospeed) >= pb);
+  gPadding = tigetflag("xon") <= 0 && !std::getenv("NCURSES_NO_PADDING") && pb != 0 && (pb < 0 || gBitsPerSecond >= pb);
 }
 
 void emit(std::string& out, const char* text) {

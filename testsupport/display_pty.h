@@ -55,6 +55,13 @@ class DisplayPty {
     ws.ws_col = static_cast<unsigned short>(columns);
     ::ioctl(terminal_, TIOCSWINSZ, &ws);
   }
+  // Sets the line speed the terminal side reports (cfsetospeed).
+  void setSpeed(speed_t speed) {
+    struct termios t;
+    ::tcgetattr(terminal_, &t);
+    ::cfsetospeed(&t, speed);
+    ::tcsetattr(terminal_, TCSANOW, &t);
+  }
   // Makes writes to the terminal side return at once when the pty is full, as a program may leave it.
   void nonBlocking() { ::fcntl(terminal_, F_SETFL, ::fcntl(terminal_, F_GETFL) | O_NONBLOCK); }
   // Writes to the terminal side until the pty takes no more (nonBlocking first); the pty makes room a
