@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testsupport/child_process.h"
+#include "testsupport/description_screen.h"
 #include "testsupport/display_pty.h"
 #include "testsupport/scratch_dir.h"
 
@@ -184,6 +185,61 @@ TEST(ScreenWriter, DelaysOnlyWhereTheTerminalWantsThem) {
   ::unsetenv("TERMINFO");
 }
 
+// An erase leaves blanks in the terminal's own colours unless it erases in the colours in force (bce), and
+// with reverse on some terminals leave reverse blanks, others not: an erase is for pens whose blanks look
+// the same either way.
+TEST(ScreenWriter, ErasingOnlyWherePenAndTerminalAgreeOnTheBlanks) {
+  TerminalStyle reverse;
+  reverse.reverse = true;
+  struct Case {
+    const char* term;
+    TerminalStyle pen;
+    bool erases;
+  } const cases[] = {
+      {"xterm-256color", colours(7, 0), true},  // bce
+      {"screen", colours(7, 0), false},         // colours, no bce
+      {"vt100", TerminalStyle(), true},         // no colours at all
+      {"linux-m", TerminalStyle(), true},       // bce, no colours: reverse stands for a background
+      {"linux-m", reverse, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Description d(c.term);
+    ASSERT_TRUE(d.loaded());
+    ScreenWriter w;
+    w.setStyle(c.pen);
+    EXPECT_EQ(w.canErase(), c.erases);
+  }
+}
+
+// Where moves do not keep attributes (no msgr), the pen is plain before each move and set again after it.
+TEST(ScreenWriter, WithoutMsgrAMoveStartsFromAPlainPen) {
+  ScratchDir dir;
+  dir.write("source.ti",
+            "keeps|moves keep attributes, msgr, cols#80, lines#25, cup=\\E[%i%p1%d;%p2%dH, bold=\\E[1m, "
+            "sgr0=\\E[m,\n"
+            "loses|moves lose attributes, cols#80, lines#25, cup=\\E[%i%p1%d;%p2%dH, bold=\\E[1m, sgr0=\\E[m,\n");
+  const ChildResult tic = runChild({"/usr/bin/tic", "-o", dir.str() + "/info", dir.str() + "/source.ti"});
+  ASSERT_EQ(tic.status, 0) << tic.err;
+  ::setenv("TERMINFO", (dir.str() + "/info").c_str(), 1);
+  TerminalStyle bold;
+  bold.bold = true;
+  const std::pair<const char*, std::string> cases[] = {{"keeps", "\x1b[3;5H"}, {"loses", "\x1b[m\x1b[3;5H"}};
+  for (const auto& [term, move] : cases) {
+    SCOPED_TRACE(term);
+    Description d(term);
+    ASSERT_TRUE(d.loaded());
+    ScreenWriter w;
+    w.setSize(25, 80);
+    w.moveTo(0, 0);
+    w.setStyle(bold);
+    w.take();
+    w.moveTo(2, 4);
+    EXPECT_EQ(w.take(), move);
+  }
+  ::unsetenv("TERMINFO");
+}
+
 // Only what differs goes out; an attribute that goes away takes sgr0, and the colours are set again after it.
 TEST(ScreenWriter, ThePenChangesOnlyWhatDiffers) {
   Description d("xterm-256color");
@@ -293,6 +349,35 @@ TEST(ScreenWriter, TheBottomRightCellNeverScrolls) {
     w.take();
     w.put("x", false);
     EXPECT_EQ(w.take(), c.bytes);
+  }
+}
+
+// Where writing the bottom right cell would scroll, the cell is written one to the left and pushed into
+// place by inserting the one before it, each in its own colours; read back through the description itself.
+TEST(ScreenWriter, TheBottomRightCellIsWrittenByInsertingWhereWritingItWouldScroll) {
+  for (const char* term : {"ansi", "cons25", "sun", "xterm"}) {
+    SCOPED_TRACE(term);
+    Description d(term);
+    ASSERT_TRUE(d.loaded());
+    ScreenWriter w;
+    w.setSize(25, 80);
+    EXPECT_TRUE(w.lastCellWritable());
+    EXPECT_EQ(w.lastCellScrolls(), std::string(term) != "xterm");
+    w.putCorner("Z", false, colours(1, 4), "Y", false, colours(2, 0));
+    test::DescriptionScreen screen(25, 80, false);
+    screen.feed(w.take());
+    EXPECT_TRUE(screen.faults().empty()) << screen.faults().front();
+    // Where it does not scroll (xterm: the cursor waits at the margin) only the last cell is written.
+    const bool inserted = w.lastCellScrolls();
+    EXPECT_EQ(screen.at(24, 79).text, "Z");
+    EXPECT_EQ(screen.at(24, 78).text, inserted ? "Y" : " ");
+    if (w.depth() != ColourDepth::None) {
+      EXPECT_EQ(screen.at(24, 79).background, 4);
+      if (inserted) {
+        EXPECT_EQ(screen.at(24, 78).foreground, 2);
+      }
+    }
+    EXPECT_EQ(screen.at(23, 0).text, " ") << "nothing scrolled";
   }
 }
 

@@ -100,7 +100,6 @@ class DisplayPty {
     std::string bytes = read_.substr(0, at);
     read_.erase(0, at + kMark.size());
     return bytes;
-    return "";
   }
 
   // Everything written so far: the pty hands bytes on a little later, so this reads until none came for
