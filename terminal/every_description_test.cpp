@@ -124,6 +124,13 @@ std::string checkDescription(const std::string& term, const std::vector<Shot>& s
   test::DisplayPty pty(rows, columns);
   std::array<uint8_t, kVideoBytes> video = shots.front().video;
   std::string problem;
+  // The description the display reads goes when the check ends, however it ends.
+  struct Release {
+    ~Release() {
+      if (cur_term) del_curterm(cur_term);
+      cur_term = nullptr;
+    }
+  } release;
   {
     TerminalDisplay display(video, pty.terminal());
     if (currentDescriptionProblem() != TerminalTypeProblem::None) return "";
@@ -194,8 +201,6 @@ std::string checkDescription(const std::string& term, const std::vector<Shot>& s
       }
     }
   }
-  del_curterm(cur_term);
-  cur_term = nullptr;
   return problem;
 }
 
@@ -217,9 +222,9 @@ TEST_P(EveryDescription, TheScreensAreTheDisplaysCellsByTheTerminalsOwnRules) {
   int checked = 0, failed = 0, notModelled = 0;
   for (size_t i = static_cast<size_t>(GetParam()); i < names.size(); i += kShares) {
     int found = 0;
-    if (setupterm(names[i].c_str(), -1, &found) != OK) continue;
-    const bool moves = tigetstr("cup") && tigetstr("cup") != reinterpret_cast<char*>(-1);
-    del_curterm(cur_term);
+    const bool loaded = setupterm(names[i].c_str(), -1, &found) == OK;
+    const bool moves = loaded && tigetstr("cup") && tigetstr("cup") != reinterpret_cast<char*>(-1);
+    if (cur_term) del_curterm(cur_term);  // a description loaded and refused (hardcopy) too
     cur_term = nullptr;
     if (!moves) continue;
     ++checked;
