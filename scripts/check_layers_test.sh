@@ -19,10 +19,10 @@ sh "$check" "$1" || fail "the tree breaks a rule of its layers"
 tree() {
   dir=$scratch/$1
   shift
-  for spec in "$@"; do
-    file=${spec%%=*}
+  for entry in "$@"; do
+    file=${entry%%=*}
     mkdir -p "$dir/$(dirname "$file")"
-    printf '%s\n' "${spec#*=}" >"$dir/$file"
+    printf '%s\n' "${entry#*=}" >"$dir/$file"
   done
 }
 
