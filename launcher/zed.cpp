@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "frame/end_report.h"
 #include "frame/launcher.h"
 #include "host/early_menu.h"
+#include "host/host_file.h"
 #include "host/root_placed.h"
 #include "launcher/doc_dir.h"
 #include "launcher/error_line.h"
@@ -269,10 +269,14 @@ std::optional<std::string> findMenuLaunchBatch(Session& session, bool sayWhyNot)
   return batch;
 }
 
+// The menu file whose item the log names, within the limit of every file read whole; none when it cannot be
+// read (the record then has no title).
 std::optional<std::string> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  try {
+    return zed::readWholeRegularFile(path, {}, zed::kWholeFileLimit);
+  } catch (const zed::RuntimeError&) {
+    return std::nullopt;
+  }
 }
 
 // A refusal of the locked menu goes to the system log, with the owner and mode of the file it concerns.
