@@ -17,13 +17,8 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel's own limit for one lookup
 
-// Why `st` is not root's alone, or "" when it is.
-std::string notRootsAlone(const struct stat& st) {
-  if (st.st_uid != 0) return "is owned by uid " + std::to_string(st.st_uid) + ", not by root";
-  if (st.st_mode & S_IWOTH) return "can be written by every user";
-  if (st.st_mode & S_IWGRP) return "can be written by its group";
-  return "";
-}
+// Why `st` is not root's alone, or "" when it is: a sticky directory is no exception.
+std::string notRootsAlone(const struct stat& st) { return changeableByOthers(st, 0, false); }
 
 void pushComponents(std::deque<std::string>& rest, const std::string& path) {
   std::deque<std::string> parts;
